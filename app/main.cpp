@@ -1,0 +1,16 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The window holds the whole character store, too large for the stack.
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    const int result = app.exec();
+    window.reset();
+    return result;
+}

@@ -1,0 +1,206 @@
+// The character table, the selection and the pixel editor of the main window.
+
+#include "app/mainwindow.h"
+
+#include "charbox.h"
+#include "render/cellmeasure.h"
+#include "render/glyph.h"
+#include "render/gray.h"
+#include "metrics/previewimage.h"
+#include "tablecell.h"
+#include "ui_mainwindow.h"
+
+#include <QMessageBox>
+
+#include <vector>
+
+namespace {
+
+constexpr int CodesPerRow = 10;
+constexpr int LabelColumnWidth = 120;
+constexpr int RowHeight = 18;
+
+// One step of the pixel editor, in gray levels.
+constexpr int EditStep = 32;
+
+int steppedGray(QRgb pixel, bool lighter)
+{
+    const int gray = grayLevel(pixel);
+    if (lighter)
+        return gray >= 255 - EditStep ? 255 : gray + EditStep;
+    return gray < EditStep + 1 ? 0 : gray - EditStep;
+}
+
+} // namespace
+
+void MainWindow::updateTable()
+{
+    setCursor(Qt::WaitCursor);
+    QTableWidget *table = ui->charListTW;
+    table->clearContents();
+    table->setRowCount(0);
+    table->setColumnWidth(0, LabelColumnWidth);
+
+    if (ui->startSB->value() >= ui->endSB->value()) {
+        // This change rebuilds the table on its own; start afresh after it so
+        // that the corrected range is in the table once.
+        ui->startSB->setValue(ui->endSB->value() - 1);
+        table->clearContents();
+        table->setRowCount(0);
+    }
+
+    const GlyphPresence presence(currentFont);
+    const int start = ui->startSB->value();
+    const int end = ui->endSB->value();
+    const bool showAll = ui->showAllCB->isChecked();
+
+    // A row whose codes are all missing is left out, unless empty rows are
+    // asked for or it is the last one.
+    std::vector<bool> present(size_t(qMax(0, end - start)));
+    std::vector<int> shownRowStarts;
+    for (int rowStart = start; rowStart < end; rowStart += CodesPerRow) {
+        const int rowEnd = qMin(end, rowStart + CodesPerRow);
+        bool anyPresent = false;
+        for (int code = rowStart; code < rowEnd; ++code) {
+            const bool has = presence.has(code) || chars[code].custom;
+            present[size_t(code - start)] = has;
+            anyPresent = anyPresent || has;
+        }
+        if (showAll || anyPresent || rowEnd == end)
+            shownRowStarts.push_back(rowStart);
+    }
+
+    const QFont labelFont = rowLabelFont();
+    table->setRowCount(int(shownRowStarts.size()));
+    for (int row = 0; row < int(shownRowStarts.size()); ++row) {
+        const int rowStart = shownRowStarts[size_t(row)];
+        table->setRowHeight(row, RowHeight);
+        auto *label = new TableCell();
+        label->setFlags(Qt::ItemIsEnabled);
+        label->setFont(labelFont);
+        label->setTextAlignment(Qt::AlignCenter);
+        label->setText(tr("%1 (0x%2)").arg(rowStart).arg(rowStart, 4, 16, QLatin1Char('0')));
+        table->setItem(row, 0, label);
+        const int rowEnd = qMin(end, rowStart + CodesPerRow);
+        for (int code = rowStart; code < rowEnd; ++code) {
+            const bool has = present[size_t(code - start)];
+            auto *cell = has ? new TableCell(currentFont, code, chars[code].custom, false)
+                             : new TableCell(currentFont, code, false, true);
+            table->setItem(row, code - rowStart + 1, cell);
+        }
+    }
+
+    calcMaxCharSize();
+    optionsUpdated();
+    setCursor(Qt::ArrowCursor);
+}
+
+void MainWindow::charSelected(int row, int column)
+{
+    // The cell of the last successful selection, the fallback for presses
+    // that select nothing.
+    static int lastRow = 0;
+    static int lastCol = 1;
+
+    if (column == 0)
+        return;
+    QTableWidget *table = ui->charListTW;
+    const auto fallBack = [&] {
+        // The remembered cell may be gone with a smaller table.
+        if (!table->item(lastRow, lastCol))
+            return;
+        table->setCurrentCell(lastRow, lastCol);
+        charSelected(lastRow, lastCol);
+    };
+
+    auto *cell = static_cast<TableCell *>(table->item(row, column));
+    if (!cell) {
+        fallBack();
+        return;
+    }
+    const int previousChar = selectedChar;
+    selectedChar = cell->code;
+
+    if (cell->missing) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Non-Existing Character"),
+            QStringLiteral("The selected character does not exist, do you wish to create a custom character?"),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok) {
+            if (row == lastRow && column == lastCol) {
+                // Selecting the refused cell again would ask again, for ever.
+                selectedChar = previousChar;
+                return;
+            }
+            fallBack();
+            return;
+        }
+        CharEntry &entry = chars[selectedChar];
+        auto *blank = new QImage(maxCharWidth, maxCharHeight, QImage::Format_RGB32);
+        if (!blank->isNull()) {
+            setGlyphResolution(*blank);
+            blank->fill(Qt::white);
+        }
+        entry.image = blank;
+        entry.custom = true;
+        entry.width = ui->proportionalCB->isChecked() ? 1 : maxCharWidth;
+        cell->missing = false;
+        cell->setData(Qt::DisplayRole, QStringLiteral("CST"));
+    }
+
+    ui->revertPB->setEnabled(chars[selectedChar].custom);
+    lastRow = row;
+    lastCol = column;
+    ui->selectedL->setText(tr("Selected: %1 (0x%2)")
+                               .arg(selectedChar)
+                               .arg(selectedChar, 4, 16, QLatin1Char('0')));
+    updateExample();
+}
+
+void MainWindow::exampleChanged(int x, int y, bool lighter)
+{
+    CharEntry &entry = chars[selectedChar];
+    if (!entry.custom) {
+        const QImage picture = renderChar(currentFont, ui->fontSizeSB->value(), selectedChar,
+                                          maxCharWidth, maxCharHeight, ui->antialiasCB->isChecked(),
+                                          ui->mergeAACB->isChecked(), ui->darkenCB->isChecked());
+        entry.custom = true;
+        entry.image = new QImage(picture);
+        entry.width = ui->proportionalCB->isChecked()
+                          ? getCharSize(currentFont, ui->fontSizeSB->value(), selectedChar,
+                                        ui->antialiasCB->isChecked())
+                                .width()
+                          : maxCharWidth;
+        updateTable();
+    }
+
+    // Truncation toward zero: -9..-1 still fall into column or row 0.
+    const int column = x / PreviewZoom;
+    const int row = y / PreviewZoom;
+    QImage &image = *entry.image;
+    if (image.valid(column, row)) {
+        const int v = steppedGray(image.pixel(column, row), lighter);
+        image.setPixel(column, row, qRgb(v, v, v));
+    }
+
+    updateExample();
+    ui->revertPB->setEnabled(entry.custom);
+}
+
+void MainWindow::revertChar()
+{
+    CharEntry &entry = chars[selectedChar];
+    if (entry.custom) {
+        entry.custom = false;
+        delete entry.image;
+        entry.image = nullptr;
+    }
+    updateExample();
+    updateTable();
+}
+
+void MainWindow::propWidthUpdated()
+{
+    chars[selectedChar].width = ui->custCharPropWidthSB->value();
+    updateExample();
+}

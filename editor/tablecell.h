@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+#include <QTableWidgetItem>
+
+// A cell of the character table: a row label (code -1) or one character.
+class TableCell : public QTableWidgetItem
+{
+public:
+    TableCell();
+    TableCell(QFont font, int code, bool custom, bool missing);
+    ~TableCell() override;
+
+    int code;
+    bool missing;
+};
+
+// The fonts the cells show, made once for a whole table.
+QFont rowLabelFont();
+QFont presentCellFont(QFont font);
+QFont markerCellFont(QFont font);

@@ -1,0 +1,168 @@
+// Saving and loading font files from the main window.
+
+#include "app/mainwindow.h"
+
+#include "ui_mainwindow.h"
+#include "vkfexport.h"
+#include "vkfformat.h"
+
+#include <QErrorMessage>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+
+void MainWindow::showFileError(const QString &message)
+{
+    // A new window each time, so "don't show again" has no lasting effect.
+    QErrorMessage window(this);
+    window.showMessage(message);
+    window.exec();
+}
+
+vkf::ExportSettings MainWindow::exportSettings() const
+{
+    vkf::ExportSettings s;
+    s.font = currentFont;
+    s.description = currentFont.toString();
+    s.pointSize = ui->fontSizeSB->value();
+    s.startChar = ui->startSB->value();
+    s.endChar = ui->endSB->value();
+    s.antialias = ui->antialiasCB->isChecked();
+    s.merge = ui->mergeAACB->isChecked();
+    s.sharpen = ui->darkenCB->isChecked();
+    s.proportional = ui->proportionalCB->isChecked();
+    s.center = ui->centerCB->isChecked();
+    s.trims.top = ui->TrimTopSB->value();
+    s.trims.bottom = ui->TrimBottomSB->value();
+    s.trims.left = ui->TrimLeftSB->value();
+    s.trims.right = ui->TrimRightSB->value();
+    s.spaceRight = ui->spaceRightSB->value();
+    s.spaceBelow = ui->spaceBelowSB->value();
+    s.maxCharWidth = maxCharWidth;
+    s.maxCharHeight = maxCharHeight;
+    s.borderLeft = borderLeft;
+    s.borderTop = borderTop;
+    return s;
+}
+
+void MainWindow::exportToFile()
+{
+    // Refuse what the file cannot describe before anything is touched.
+    switch (vkf::exportProblem(exportSettings())) {
+    case vkf::ExportProblem::NoCell:
+        showFileError(tr("The font has no character in the selected range, so there is nothing to save."));
+        return;
+    case vkf::ExportProblem::CellTooLarge:
+        showFileError(tr("The trimmed character cell is larger than 255 pixels and cannot be saved."));
+        return;
+    case vkf::ExportProblem::None:
+        break;
+    }
+
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Destination File"), QString(),
+                                                          tr("Font Files(*.vkf)"));
+    if (fileName.isEmpty())
+        return;
+
+    // The old file is replaced only once the new one is complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showFileError(tr("Could not create the specified file for writing."));
+        return;
+    }
+
+    setCursor(Qt::WaitCursor);
+    // The description then names the size the characters are rendered at.
+    currentFont.setPointSize(ui->fontSizeSB->value());
+    const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars);
+    const bool written = file.write(bytes) == bytes.size() && file.commit();
+    setCursor(Qt::ArrowCursor);
+    if (!written)
+        showFileError(tr("Could not write the font file. The file is left as it was."));
+}
+
+void MainWindow::restoreFromHeader(const vkf::FontFileHeader &header)
+{
+    // Each change runs its own chain, as if the user had made it. Setting
+    // the start first would pull it below the old end when the file's range
+    // lies above it.
+    if (header.startChar >= ui->endSB->value()) {
+        ui->endSB->setValue(header.endChar);
+        ui->startSB->setValue(header.startChar);
+    } else {
+        ui->startSB->setValue(header.startChar);
+        ui->endSB->setValue(header.endChar);
+    }
+
+    ui->antialiasCB->setChecked(header.options & vkf::AntialiasBit);
+    ui->proportionalCB->setChecked(header.options & vkf::ProportionalBit);
+    ui->mergeAACB->setChecked(header.options & vkf::MergeBit);
+    ui->darkenCB->setChecked(header.options & vkf::SharpenBit);
+    ui->centerCB->setChecked(header.options & vkf::CenterBit);
+
+    ui->TrimLeftSB->setValue(header.trimLeft);
+    ui->TrimRightSB->setValue(header.trimRight);
+    ui->TrimTopSB->setValue(header.trimTop);
+    ui->TrimBottomSB->setValue(header.trimBottom);
+
+    ui->spaceRightSB->setValue(header.spaceRight);
+    ui->spaceBelowSB->setValue(header.spaceBelow);
+}
+
+void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharacter)
+{
+    const vkf::FontFileHeader &header = file.header();
+    for (int code = header.startChar; code < header.endChar; ++code) {
+        const vkf::CharRecord record = file.record(code);
+        const bool wanted = record.isCustom()
+                            || (everyCharacter && (record.status & vkf::StatusPresentBit));
+        if (!wanted)
+            continue;
+        CharEntry &entry = chars[code];
+        delete entry.image;
+        entry.custom = true;
+        entry.width = record.charWidth;
+        entry.image = new QImage(file.recordImage(code));
+    }
+}
+
+void MainWindow::loadFromFile()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), QString(),
+                                                          tr("Font Files(*.vkf)"));
+    if (fileName.isEmpty())
+        return;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showFileError(tr("Could not open the specified file for reading."));
+        return;
+    }
+    vkf::FontFileData fontFile;
+    if (!fontFile.parse(file.readAll())) {
+        showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
+        return;
+    }
+    const vkf::FontFileHeader &header = fontFile.header();
+
+    QFont described;
+    const bool fontKnown = described.fromString(header.description());
+    if (fontKnown) {
+        currentFont.fromString(header.description());
+        ui->fontSizeSB->setValue(currentFont.pointSize());
+    } else {
+        // Without the font, the file's own pixels are all there is.
+        showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
+    }
+
+    clearChars();
+    restoreFromHeader(header);
+    readCustomChars(fontFile, !fontKnown);
+
+    // Measure the loaded font before fitting, so that its characters are
+    // never cut to the previous font's cell.
+    calcMaxCharSize();
+    resizeChars();
+    updateTable();
+    optionsUpdated();
+}

@@ -1,0 +1,91 @@
+#include "vkfexport.h"
+
+#include "render/cellmeasure.h"
+#include "render/glyph.h"
+
+namespace vkf {
+
+namespace {
+
+quint8 optionBits(const ExportSettings &s)
+{
+    quint8 bits = 0;
+    if (s.antialias)
+        bits |= AntialiasBit;
+    if (s.proportional)
+        bits |= ProportionalBit;
+    if (s.merge)
+        bits |= MergeBit;
+    if (s.sharpen)
+        bits |= SharpenBit;
+    if (s.center)
+        bits |= CenterBit;
+    return bits;
+}
+
+} // namespace
+
+ExportProblem exportProblem(const ExportSettings &s)
+{
+    if (s.maxCharWidth <= 0 || s.maxCharHeight <= 0)
+        return ExportProblem::NoCell;
+    if (s.cellWidth() < 0 || s.cellHeight() < 0 || s.cellWidth() > 255 || s.cellHeight() > 255)
+        return ExportProblem::CellTooLarge;
+    return ExportProblem::None;
+}
+
+FontFileHeader exportHeader(const ExportSettings &s)
+{
+    FontFileHeader h;
+    h.cellWidth = quint8(s.cellWidth());
+    h.cellHeight = quint8(s.cellHeight());
+    h.startChar = quint16(s.startChar);
+    h.endChar = quint16(s.endChar);
+    h.spaceRight = quint8(s.spaceRight);
+    h.spaceBelow = quint8(s.spaceBelow);
+    h.borderLeft = quint8(s.borderLeft);
+    h.borderTop = quint8(s.borderTop);
+    h.options = optionBits(s);
+    h.fontDescription = descriptionField(s.description);
+    h.trimTop = quint8(s.trims.top);
+    h.trimBottom = quint8(s.trims.bottom);
+    h.trimLeft = quint8(s.trims.left);
+    h.trimRight = quint8(s.trims.right);
+    return h;
+}
+
+QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
+{
+    const FontFileHeader header = exportHeader(s);
+    QByteArray out = encodeHeader(header);
+    out.reserve(int(header.fileSize()));
+
+    const int cellWidth = s.cellWidth();
+    const int cellHeight = s.cellHeight();
+    const GlyphPresence presence(s.font);
+    // The stored width is measured with the merge setting, as the files have always had it.
+    GlyphMeasurer widthMeasurer(s.font, s.pointSize, s.merge);
+    for (int code = s.startChar; code < s.endChar; ++code) {
+        const CharEntry *entry = chars ? &chars[code] : nullptr;
+        const bool custom = entry && entry->custom;
+        if (!custom && !presence.has(code)) {
+            appendEmptyRecord(out, cellWidth, cellHeight);
+            continue;
+        }
+        const QImage image = custom ? *entry->image
+                                    : renderGlyph(s.font, s.pointSize, code, s.maxCharWidth,
+                                                  s.maxCharHeight, s.antialias, s.merge, s.sharpen);
+        int width = cellWidth;
+        if (s.proportional) {
+            const int own = custom ? entry->width : widthMeasurer.measure(code).width();
+            width = quint8(own);
+            if (width > cellWidth)
+                width = cellWidth;
+        }
+        appendRecord(out, custom ? StatusCustom : StatusFromFont, quint8(width), image,
+                     s.trims.left, s.trims.top, cellWidth, cellHeight);
+    }
+    return out;
+}
+
+} // namespace vkf

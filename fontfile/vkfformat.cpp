@@ -1,0 +1,205 @@
+#include "vkfformat.h"
+
+#include "render/glyph.h"
+#include "render/gray.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace vkf {
+
+namespace {
+
+void putU8(QByteArray &out, int offset, int value)
+{
+    out[offset] = char(quint8(value));
+}
+
+void putU16(QByteArray &out, int offset, int value)
+{
+    qToLittleEndian<quint16>(quint16(value), out.data() + offset);
+}
+
+quint8 getU8(const char *data, int offset)
+{
+    return quint8(data[offset]);
+}
+
+quint16 getU16(const char *data, int offset)
+{
+    return qFromLittleEndian<quint16>(data + offset);
+}
+
+// Packs ink levels two to a byte, the first of a pair in the high nibble.
+class NibblePacker
+{
+public:
+    explicit NibblePacker(QByteArray &out) : out(out) {}
+    void add(int ink)
+    {
+        if (high) {
+            pending = quint8((ink & 0x07) << 4);
+        } else {
+            out.append(char(pending | (ink & 0x07)));
+        }
+        high = !high;
+    }
+    void finish()
+    {
+        if (!high)
+            out.append(char(pending));
+        high = true;
+    }
+
+private:
+    QByteArray &out;
+    quint8 pending = 0;
+    bool high = true;
+};
+
+} // namespace
+
+int FontFileHeader::recordSize() const
+{
+    return vkf::recordSize(cellWidth, cellHeight);
+}
+
+qint64 FontFileHeader::fileSize() const
+{
+    return HeaderSize + qint64(codeCount()) * recordSize();
+}
+
+int inkLevel(QRgb pixel)
+{
+    return (255 - grayLevel(pixel)) / 32;
+}
+
+QByteArray descriptionField(const QString &description)
+{
+    return description.toLatin1().left(DescriptionSize);
+}
+
+QByteArray encodeHeader(const FontFileHeader &header)
+{
+    QByteArray out(HeaderSize, '\0');
+    std::memcpy(out.data() + MagicOffset, Magic, sizeof Magic);
+    putU16(out, VersionOffset, Version);
+    putU8(out, CellWidthOffset, header.cellWidth);
+    putU8(out, CellHeightOffset, header.cellHeight);
+    putU16(out, StartCharOffset, header.startChar);
+    putU16(out, EndCharOffset, header.endChar);
+    putU8(out, SpaceRightOffset, header.spaceRight);
+    putU8(out, SpaceBelowOffset, header.spaceBelow);
+    putU8(out, BorderLeftOffset, header.borderLeft);
+    putU8(out, BorderTopOffset, header.borderTop);
+    putU8(out, OptionsOffset, header.options);
+    const QByteArray description = header.fontDescription.left(DescriptionSize);
+    std::memcpy(out.data() + DescriptionOffset, description.constData(), size_t(description.size()));
+    putU8(out, TrimTopOffset, header.trimTop);
+    putU8(out, TrimBottomOffset, header.trimBottom);
+    putU8(out, TrimLeftOffset, header.trimLeft);
+    putU8(out, TrimRightOffset, header.trimRight);
+    return out;
+}
+
+bool decodeHeader(const char *data, qint64 size, FontFileHeader *header)
+{
+    if (size < HeaderSize)
+        return false;
+    if (std::memcmp(data + MagicOffset, Magic, sizeof Magic) != 0)
+        return false;
+    if (getU16(data, VersionOffset) != Version)
+        return false;
+    header->cellWidth = getU8(data, CellWidthOffset);
+    header->cellHeight = getU8(data, CellHeightOffset);
+    header->startChar = getU16(data, StartCharOffset);
+    header->endChar = getU16(data, EndCharOffset);
+    header->spaceRight = getU8(data, SpaceRightOffset);
+    header->spaceBelow = getU8(data, SpaceBelowOffset);
+    header->borderLeft = getU8(data, BorderLeftOffset);
+    header->borderTop = getU8(data, BorderTopOffset);
+    header->options = getU8(data, OptionsOffset);
+    const char *field = data + DescriptionOffset;
+    const void *zero = std::memchr(field, 0, DescriptionSize);
+    const int length = zero ? int(static_cast<const char *>(zero) - field) : DescriptionSize;
+    header->fontDescription = QByteArray(field, length);
+    header->trimTop = getU8(data, TrimTopOffset);
+    header->trimBottom = getU8(data, TrimBottomOffset);
+    header->trimLeft = getU8(data, TrimLeftOffset);
+    header->trimRight = getU8(data, TrimRightOffset);
+    return true;
+}
+
+void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage &image,
+                  int trimLeft, int trimTop, int cellWidth, int cellHeight)
+{
+    out.append(char(status));
+    out.append(char(charWidth));
+    const QRect inside = image.rect();
+    NibblePacker packer(out);
+    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
+        for (int x = trimLeft; x < trimLeft + cellWidth; ++x)
+            packer.add(inside.contains(x, y) ? inkLevel(image.pixel(x, y)) : 0);
+    }
+    packer.finish();
+}
+
+void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
+{
+    out.append(QByteArray(recordSize(cellWidth, cellHeight), '\0'));
+}
+
+bool FontFileData::parse(const QByteArray &bytes)
+{
+    FontFileHeader parsed;
+    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed))
+        return false;
+    if (bytes.size() < parsed.fileSize())
+        return false;
+    data = bytes;
+    fileHeader = parsed;
+    return true;
+}
+
+const char *FontFileData::recordData(int code) const
+{
+    const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * fileHeader.recordSize();
+    return data.constData() + offset;
+}
+
+CharRecord FontFileData::record(int code) const
+{
+    CharRecord record;
+    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+        return record;
+    const char *raw = recordData(code);
+    record.status = getU8(raw, RecordStatusOffset);
+    record.charWidth = getU8(raw, RecordWidthOffset);
+    record.pixels = QByteArray(raw + RecordPixelsOffset, fileHeader.recordSize() - RecordPixelsOffset);
+    return record;
+}
+
+QImage FontFileData::recordImage(int code) const
+{
+    const FontFileHeader &h = fileHeader;
+    QImage image(h.cellWidth + h.trimLeft, h.cellHeight + h.trimTop, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    setGlyphResolution(image);
+    image.fill(Qt::white);
+    if (code < h.startChar || code >= h.endChar)
+        return image;
+    const auto *pixels = reinterpret_cast<const quint8 *>(recordData(code) + RecordPixelsOffset);
+    for (int y = 0; y < h.cellHeight; ++y) {
+        for (int x = 0; x < h.cellWidth; ++x) {
+            const int n = h.cellWidth * y + x;
+            const int ink = (n % 2 == 0 ? pixels[n / 2] >> 4 : pixels[n / 2]) & 0x07;
+            const int gray = grayForInk(ink);
+            image.setPixel(h.trimLeft + x, h.trimTop + y, qRgb(gray, gray, gray));
+        }
+    }
+    return image;
+}
+
+} // namespace vkf

@@ -1,0 +1,166 @@
+#pragma once
+
+// The VKD612 font file (.vkf). All integers little-endian.
+//
+// Header, 149 bytes:
+//   offset size field
+//        0    4 magic            "VKFT", no terminator
+//        4    2 version          105
+//        6    1 cellWidth        trimmed cell width
+//        7    1 cellHeight       trimmed cell height
+//        8    2 startChar        first code of the range
+//       10    2 endChar          first code after the range
+//       12    1 spaceRight       extra pixels right of each cell
+//       13    1 spaceBelow       extra pixels below each cell
+//       14    1 borderLeft       x offset of the grid on the screen
+//       15    1 borderTop        y offset of the grid on the screen
+//       16    1 options          OptionBits
+//       17  128 fontDescription  QFont::toString() in Latin-1, zero filled,
+//                                cut without terminator at 128 bytes
+//      145    1 trimTop
+//      146    1 trimBottom
+//      147    1 trimLeft
+//      148    1 trimRight
+//
+// Then one record per code of [startChar, endChar), each
+// 2 + (cellWidth * cellHeight + 1) / 2 bytes:
+//        0    1 status           0 none, 1 from the font, 3 custom
+//        1    1 charWidth        0, the cell width, or the proportional width
+//        2    n pixels           ink levels 0..7 of the trimmed cell, row by
+//                                row, two to a byte, the first of a pair in
+//                                the high nibble
+
+#include <QByteArray>
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+namespace vkf {
+
+constexpr char Magic[4] = {'V', 'K', 'F', 'T'};
+constexpr int Version = 105;
+constexpr int HeaderSize = 149;
+constexpr int DescriptionSize = 128;
+
+constexpr int MagicOffset = 0;
+constexpr int VersionOffset = 4;
+constexpr int CellWidthOffset = 6;
+constexpr int CellHeightOffset = 7;
+constexpr int StartCharOffset = 8;
+constexpr int EndCharOffset = 10;
+constexpr int SpaceRightOffset = 12;
+constexpr int SpaceBelowOffset = 13;
+constexpr int BorderLeftOffset = 14;
+constexpr int BorderTopOffset = 15;
+constexpr int OptionsOffset = 16;
+constexpr int DescriptionOffset = 17;
+constexpr int TrimTopOffset = 145;
+constexpr int TrimBottomOffset = 146;
+constexpr int TrimLeftOffset = 147;
+constexpr int TrimRightOffset = 148;
+
+constexpr int RecordStatusOffset = 0;
+constexpr int RecordWidthOffset = 1;
+constexpr int RecordPixelsOffset = 2;
+
+enum OptionBits : quint8 {
+    AntialiasBit = 0x01,
+    ProportionalBit = 0x02,
+    MergeBit = 0x04,
+    SharpenBit = 0x08,
+    CenterBit = 0x10,
+};
+
+enum Status : quint8 {
+    StatusNone = 0,
+    StatusFromFont = 1,
+    StatusCustom = 3,
+};
+constexpr quint8 StatusPresentBit = 0x01;
+constexpr quint8 StatusCustomBit = 0x02;
+
+struct FontFileHeader
+{
+    quint8 cellWidth = 0;
+    quint8 cellHeight = 0;
+    quint16 startChar = 0;
+    quint16 endChar = 0;
+    quint8 spaceRight = 0;
+    quint8 spaceBelow = 0;
+    quint8 borderLeft = 0;
+    quint8 borderTop = 0;
+    quint8 options = 0;
+    QByteArray fontDescription; // at most DescriptionSize bytes, no zero byte
+    quint8 trimTop = 0;
+    quint8 trimBottom = 0;
+    quint8 trimLeft = 0;
+    quint8 trimRight = 0;
+
+    int codeCount() const { return endChar > startChar ? endChar - startChar : 0; }
+    int recordSize() const;
+    qint64 fileSize() const;
+    QString description() const { return QString::fromLatin1(fontDescription); }
+};
+
+struct CharRecord
+{
+    quint8 status = StatusNone;
+    quint8 charWidth = 0;
+    QByteArray pixels;
+
+    bool isCustom() const { return status & StatusCustomBit; }
+};
+
+constexpr int recordSize(int cellWidth, int cellHeight)
+{
+    return 2 + (cellWidth * cellHeight + 1) / 2;
+}
+
+// A pixel's darkness in eight steps, 0 white to 7 black.
+int inkLevel(QRgb pixel);
+// The gray level a stored ink level reads back as.
+constexpr int grayForInk(int ink)
+{
+    return 255 - 32 * ink;
+}
+
+// The description field: Latin-1 ('?' for what it lacks), cut at 128 bytes.
+QByteArray descriptionField(const QString &description);
+
+QByteArray encodeHeader(const FontFileHeader &header);
+
+// Accepts what has at least the header's size, the magic and the version.
+// Never reads past size.
+bool decodeHeader(const char *data, qint64 size, FontFileHeader *header);
+
+// Appends one record: the pixels of the trimmed cell of cellWidth x
+// cellHeight whose top-left corner lies at (trimLeft, trimTop) of the image.
+// Positions outside the image are written white.
+void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage &image,
+                  int trimLeft, int trimTop, int cellWidth, int cellHeight);
+
+// Appends a record of status 0: all zero bytes.
+void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight);
+
+// A whole file read into memory and checked: the header is valid and every
+// record it announces is there.
+class FontFileData
+{
+public:
+    bool parse(const QByteArray &bytes);
+
+    const FontFileHeader &header() const { return fileHeader; }
+    CharRecord record(int code) const;
+
+    // The custom image of a record: (cellWidth + trimLeft) x
+    // (cellHeight + trimTop), white where the left and top trims were.
+    QImage recordImage(int code) const;
+
+private:
+    const char *recordData(int code) const;
+
+    QByteArray data;
+    FontFileHeader fileHeader;
+};
+
+} // namespace vkf

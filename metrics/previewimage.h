@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lcdlayout.h"
+
+#include <QImage>
+
+// Each glyph pixel is shown as a block of this many screen pixels each way.
+constexpr int PreviewZoom = 10;
+
+struct PreviewMarks
+{
+    bool showWidthLine = false; // proportional spacing is on
+    int widthLine = 0;          // the proportional width, in glyph pixels
+    LcdTrims trims;
+};
+
+// The zoomed picture of one cell of cellWidth x cellHeight glyph pixels:
+// gray blocks under a light-gray grid, the blue width line and the red trim
+// frame. Pixels the glyph does not have show white. A cell that is not
+// positive gives a null image.
+QImage drawPreview(const QImage &glyph, int cellWidth, int cellHeight, const PreviewMarks &marks);

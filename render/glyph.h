@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QSizeF>
+
+// Glyph images are drawn and measured at 72 dpi, so that a font of N points
+// has an em of N pixels.
+constexpr int GlyphDotsPerMeter = 2835;
+
+void setGlyphResolution(QImage &image);
+
+// The font as the renderer and the measurer use it: the point size given,
+// and anti-aliasing as asked (which drops any other style strategy).
+QFont glyphFont(QFont font, int pointSize, bool antialias);
+
+// One character cell as a white RGB32 image with black ink. A width or
+// height that is not positive gives a null image.
+QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
+                   bool antialias, bool merge, bool sharpen);
+
+// Applies the sharpen curve to every pixel, leaving opaque grays.
+void sharpenImage(QImage &image);
+
+// Rounds a layout size to whole pixels, halves upward.
+QSize roundedGlyphSize(const QSizeF &size);
+
+// The layout box (advance width, line height) of one character.
+QSize measureGlyph(const QFont &font, int pointSize, int code, bool antialias);
+
+// Measures many characters with one painter; gives the same sizes as
+// measureGlyph for the same font, point size and anti-alias setting.
+class GlyphMeasurer
+{
+public:
+    GlyphMeasurer(const QFont &font, int pointSize, bool antialias);
+    QSize measure(int code);
+
+private:
+    QImage device;
+    QPainter painter;
+};
+
+// A copy of the image fitted to width x height: the top-left corner kept,
+// the excess cut off at the right and bottom, white added there when it
+// grows.
+QImage fittedGlyph(const QImage &image, int width, int height);

@@ -1,0 +1,80 @@
+// Rendering, measuring and font selection of the main window.
+
+#include "app/mainwindow.h"
+
+#include "cellmeasure.h"
+#include "glyph.h"
+#include "ui_mainwindow.h"
+
+#include <QFontDialog>
+#include <QMessageBox>
+
+QImage MainWindow::renderChar(QFont font, int fontPointSize, int renderChar, int width, int height,
+                              bool aa, bool merge, bool darken)
+{
+    const CharEntry &entry = chars[renderChar];
+    if (entry.custom)
+        return entry.image->copy();
+    return renderGlyph(font, fontPointSize, renderChar, width, height, aa, merge, darken);
+}
+
+QSize MainWindow::getCharSize(QFont font, int fontPointSize, int renderChar, bool aa)
+{
+    return measureGlyph(font, fontPointSize, renderChar, aa);
+}
+
+void MainWindow::calcMaxCharSize()
+{
+    setCursor(Qt::WaitCursor);
+    const QSize cell = measureCell(currentFont, ui->fontSizeSB->value(), ui->startSB->value(),
+                                   ui->endSB->value(), ui->antialiasCB->isChecked());
+    maxCharWidth = cell.width();
+    maxCharHeight = cell.height();
+    setCursor(Qt::ArrowCursor);
+}
+
+void MainWindow::resizeChars()
+{
+    // A font with none of the range has no cell to fit to: keep the images
+    // until a real cell is measured.
+    if (maxCharWidth <= 0 || maxCharHeight <= 0)
+        return;
+    for (CharEntry &entry : chars) {
+        if (!entry.custom)
+            continue;
+        QImage *fitted = new QImage(fittedGlyph(*entry.image, maxCharWidth, maxCharHeight));
+        delete entry.image;
+        entry.image = fitted;
+    }
+}
+
+void MainWindow::sizeUpdated()
+{
+    currentFont.setPointSize(ui->fontSizeSB->value());
+    calcMaxCharSize();
+    resizeChars();
+    optionsUpdated();
+}
+
+void MainWindow::showFontSelection()
+{
+    bool confirmed = false;
+    const QFont chosen = QFontDialog::getFont(&confirmed, currentFont, this);
+    if (!confirmed)
+        return;
+    currentFont = chosen;
+
+    QMessageBox question;
+    question.setText(tr("Overwrite Custom Characters?"));
+    question.setInformativeText(tr("Do you wish to overwrite custom charcters with new font?"));
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() == QMessageBox::Yes)
+        clearChars();
+    else
+        resizeChars();
+
+    ui->fontSizeSB->setValue(currentFont.pointSize());
+    updateTable();
+    optionsUpdated();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/mainwindow.h"
+#include "editor/charbox.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+
+#include <memory>
+
+// Reaches the window's private state and slots for the tests.
+class MainWindowInspector
+{
+public:
+    explicit MainWindowInspector(MainWindow &window) : w(window) {}
+
+    Ui_MainWindow &ui() const { return *w.ui; }
+    CharBox *charBox() const { return w.charBox; }
+    QFont &currentFont() const { return w.currentFont; }
+    int &selectedChar() const { return w.selectedChar; }
+    CharEntry &entry(int code) const { return w.chars[code]; }
+    CharEntry *chars() const { return w.chars; }
+    int &maxCharWidth() const { return w.maxCharWidth; }
+    int &maxCharHeight() const { return w.maxCharHeight; }
+    int borderLeft() const { return w.borderLeft; }
+    int borderTop() const { return w.borderTop; }
+
+    void showFontSelection() { w.showFontSelection(); }
+    void updateTable() { w.updateTable(); }
+    void loadFromFile() { w.loadFromFile(); }
+    void exportToFile() { w.exportToFile(); }
+    void charSelected(int row, int column) { w.charSelected(row, column); }
+    void updateExample() { w.updateExample(); }
+    void optionsUpdated() { w.optionsUpdated(); }
+    void calcMaxCharSize() { w.calcMaxCharSize(); }
+    void sizeUpdated() { w.sizeUpdated(); }
+    void revertChar() { w.revertChar(); }
+    void propWidthUpdated() { w.propWidthUpdated(); }
+    QImage renderChar(const QFont &font, int pointSize, int code, int width, int height, bool aa,
+                      bool merge, bool darken)
+    {
+        return w.renderChar(font, pointSize, code, width, height, aa, merge, darken);
+    }
+    static QSize getCharSize(const QFont &font, int pointSize, int code, bool aa)
+    {
+        return MainWindow::getCharSize(font, pointSize, code, aa);
+    }
+    void exampleChanged(int x, int y, bool lighter) { w.exampleChanged(x, y, lighter); }
+
+    // Makes code custom with the given image, as a pixel edit would.
+    void makeCustom(int code, const QImage &image, int width)
+    {
+        CharEntry &e = w.chars[code];
+        delete e.image;
+        e.custom = true;
+        e.image = new QImage(image);
+        e.width = width;
+    }
+
+    int customCount() const
+    {
+        int count = 0;
+        for (const CharEntry &e : w.chars)
+            count += e.custom ? 1 : 0;
+        return count;
+    }
+
+private:
+    MainWindow &w;
+};
+
+// The tests' font: named explicitly, never the machine's default.
+inline QFont dejaVuSans(int pointSize = 8)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), pointSize);
+    font.setStyleName(QStringLiteral("Book"));
+    return font;
+}
+
+// A window (on the heap: it holds the whole store) switched to DejaVu Sans
+// as the font selection would, without the dialogs.
+std::unique_ptr<MainWindow> makeDejaVuWindow(int pointSize = 8);
