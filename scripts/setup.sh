@@ -9,6 +9,7 @@ PACKAGES=(
     fonts-dejavu-core
     libfreetype-dev libbenchmark-dev
     xvfb xauth x11-utils
+    desktop-file-utils shared-mime-info dpkg-dev
 )
 
 missing=()

@@ -1,0 +1,662 @@
+#include "ui_mainwindow.h"
+
+#include "dialoganswerer.h"
+#include "inspector.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VKFTOOL_PATH), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Names the first differing byte, by record where it lies past the header.
+QString firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
+        if (a.at(i) == b.at(i))
+            continue;
+        if (i < 149)
+            return QStringLiteral("header byte %1 differs").arg(i);
+        const int recordSize = 2 + (quint8(a.at(6)) * quint8(a.at(7)) + 1) / 2;
+        const int start = quint8(a.at(8)) | quint8(a.at(9)) << 8;
+        return QStringLiteral("byte %1 of the record of code %2 differs: %3 and %4")
+            .arg((i - 149) % recordSize)
+            .arg(start + (i - 149) / recordSize)
+            .arg(quint8(a.at(i)), 2, 16, QLatin1Char('0'))
+            .arg(quint8(b.at(i)), 2, 16, QLatin1Char('0'));
+    }
+    return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
+}
+
+void putU16(QByteArray &bytes, int offset, int value)
+{
+    bytes[offset] = char(value & 0xff);
+    bytes[offset + 1] = char((value >> 8) & 0xff);
+}
+
+using InkPattern = std::function<int(int x, int y)>;
+
+// A record of a 5 x 7 cell, packed two pixels to a byte by hand.
+QByteArray record5x7(int status, int width, const InkPattern &ink)
+{
+    QByteArray bytes;
+    bytes.append(char(status));
+    bytes.append(char(width));
+    QList<int> levels;
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 5; ++x)
+            levels << ink(x, y);
+    }
+    levels << 0;
+    for (int i = 0; i + 1 < levels.size(); i += 2)
+        bytes.append(char((levels[i] << 4) | levels[i + 1]));
+    return bytes;
+}
+
+int inkOfA(int x, int y) { return (x + 2 * y) % 8; }
+int inkOfB(int x, int y) { return 7 - (x + y) % 8; }
+constexpr int WidthOfA = 3;
+constexpr int WidthOfB = 5;
+constexpr int WidthOfSpace = 2;
+
+const char *const ExampleDescription = "DejaVu Sans,8,-1,5,400,0,0,0,0,0,0,0,0,0,0,1";
+
+// The header of the font file format's example (cell 5 x 7 trimmed from
+// 6 x 9, range 32 up to 126, spacing 1 and 1, borders 2 and 2,
+// anti-aliasing, sharpening and centring), with records for ' ' and 'A'
+// from the font and 'B' custom, every other code empty.
+QByteArray knownFile(bool proportional = false)
+{
+    QByteArray bytes(149, '\0');
+    bytes.replace(0, 4, "VKFT");
+    putU16(bytes, 4, 105);
+    bytes[6] = 5;
+    bytes[7] = 7;
+    putU16(bytes, 8, 32);
+    putU16(bytes, 10, 126);
+    bytes[12] = 1;
+    bytes[13] = 1;
+    bytes[14] = 2;
+    bytes[15] = 2;
+    bytes[16] = char(0x19 | (proportional ? 0x02 : 0));
+    const QByteArray description(ExampleDescription);
+    bytes.replace(17, description.size(), description);
+    bytes[145] = 1;
+    bytes[146] = 1;
+    bytes[147] = 0;
+    bytes[148] = 1;
+    for (int code = 32; code < 126; ++code) {
+        if (code == ' ')
+            bytes += record5x7(1, WidthOfSpace, [](int, int) { return 0; });
+        else if (code == 'A')
+            bytes += record5x7(1, WidthOfA, inkOfA);
+        else if (code == 'B')
+            bytes += record5x7(3, WidthOfB, inkOfB);
+        else
+            bytes += QByteArray(20, '\0');
+    }
+    return bytes;
+}
+
+QImage readPng(const QString &path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+int gray(int ink) { return 255 - 32 * ink; }
+
+// Paints what the screen shows of one character of the known file.
+void paintKnown(QImage &screen, QChar c, int left, int top, int columns)
+{
+    const InkPattern ink = c == QLatin1Char('A') ? InkPattern(inkOfA)
+                           : c == QLatin1Char('B') ? InkPattern(inkOfB)
+                                                   : InkPattern([](int, int) { return 0; });
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < columns; ++x)
+            screen.setPixel(left + x, top + y, qRgb(gray(ink(x, y)), gray(ink(x, y)), gray(ink(x, y))));
+    }
+}
+
+struct Placed
+{
+    QChar c;
+    int x;
+    int y;
+};
+
+} // namespace
+Q_DECLARE_METATYPE(Placed)
+Q_DECLARE_METATYPE(QList<Placed>)
+
+class VkfToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void makeMatchesEditorSave_data();
+    void makeMatchesEditorSave();
+    void makeNeedsInstalledFamily();
+    void makeRefusesBadSettings_data();
+    void makeRefusesBadSettings();
+
+    void infoJsonOfExampleHeader();
+    void infoReportsLengthMismatch();
+    void unreadableFilesAreRefused_data();
+    void unreadableFilesAreRefused();
+
+    void previewShowsScreen_data();
+    void previewShowsScreen();
+    void previewScalesAndFrames();
+
+    void sheetShowsEveryCharacter();
+    void cArrayEmbedsFile();
+
+    void helpForEachCommand_data();
+    void helpForEachCommand();
+    void runsWithoutDisplay();
+
+private:
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString knownFilePath(bool proportional = false);
+};
+
+QString VkfToolTest::knownFilePath(bool proportional)
+{
+    const QString name = path(proportional ? QStringLiteral("known-proportional.vkf")
+                                           : QStringLiteral("known-font.vkf"));
+    if (!QFile::exists(name))
+        writeAll(name, knownFile(proportional));
+    return name;
+}
+
+void VkfToolTest::makeMatchesEditorSave_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QStringList>("fontArguments");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
+    QTest::addColumn<QList<int>>("space");  // right, below
+
+    const QStringList dejaVu{"--font", "DejaVu Sans", "--style", "Book"};
+    const QList<int> noTrims{0, 0, 0, 0};
+    const QList<int> noSpace{0, 0};
+    QTest::newRow("plain") << dejaVuSans(8) << dejaVu << 8 << 32 << 126 << QStringList() << noTrims
+                           << noSpace;
+    QTest::newRow("antialias, sharpen, centred, trims")
+        << dejaVuSans(8) << dejaVu << 8 << 32 << 126
+        << QStringList{"--antialias", "--sharpen", "--center"} << QList<int>{1, 1, 0, 1}
+        << QList<int>{1, 1};
+    QTest::newRow("antialias, merge, proportional")
+        << dejaVuSans(11) << dejaVu << 11 << 32 << 126
+        << QStringList{"--antialias", "--merge", "--proportional"} << noTrims << QList<int>{2, 0};
+    QTest::newRow("proportional, centred, trims, no antialias")
+        << dejaVuSans(9) << dejaVu << 9 << 32 << 126 << QStringList{"--proportional", "--center"}
+        << QList<int>{0, 2, 1, 1} << QList<int>{0, 3};
+    QTest::newRow("merge and sharpen without antialias")
+        << dejaVuSans(8) << dejaVu << 8 << 32 << 126 << QStringList{"--merge", "--sharpen"}
+        << noTrims << noSpace;
+    QTest::newRow("trims beyond half the cell")
+        << dejaVuSans(8) << dejaVu << 8 << 32 << 126 << QStringList{"--antialias", "--center"}
+        << QList<int>{40, 0, 30, 99} << QList<int>{1, 1};
+    QTest::newRow("codes the font lacks, odd cell")
+        << dejaVuSans(7) << dejaVu << 7 << 120 << 260 << QStringList{"--antialias", "--proportional"}
+        << QList<int>{0, 0, 0, 1} << noSpace;
+
+    QFont bold(QStringLiteral("DejaVu Sans"), 10, QFont::Bold);
+    bold.setStyleName(QStringLiteral("Bold"));
+    QTest::newRow("bold, given as a font description")
+        << bold << QStringList{"--font", bold.toString()} << 10 << 32 << 126
+        << QStringList{"--antialias"} << noTrims << noSpace;
+}
+
+void VkfToolTest::makeMatchesEditorSave()
+{
+    QFETCH(QFont, font);
+    QFETCH(QStringList, fontArguments);
+    QFETCH(int, pointSize);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QStringList, flags);
+    QFETCH(QList<int>, trims);
+    QFETCH(QList<int>, space);
+
+    // The editor, set up as a user would, with the cell measured for the
+    // anti-alias setting.
+    auto window = makeDejaVuWindow(pointSize);
+    MainWindowInspector inspect(*window);
+    Ui_MainWindow &ui = inspect.ui();
+    inspect.currentFont() = font;
+    ui.antialiasCB->setChecked(flags.contains("--antialias"));
+    ui.endSB->setValue(end);
+    ui.startSB->setValue(start);
+    inspect.updateTable();
+    ui.mergeAACB->setChecked(flags.contains("--merge"));
+    ui.darkenCB->setChecked(flags.contains("--sharpen"));
+    ui.proportionalCB->setChecked(flags.contains("--proportional"));
+    ui.centerCB->setChecked(flags.contains("--center"));
+    ui.TrimTopSB->setValue(trims[0]);
+    ui.TrimBottomSB->setValue(trims[1]);
+    ui.TrimLeftSB->setValue(trims[2]);
+    ui.TrimRightSB->setValue(trims[3]);
+    ui.spaceRightSB->setValue(space[0]);
+    ui.spaceBelowSB->setValue(space[1]);
+
+    const QString saved = path(QStringLiteral("editor-%1.vkf").arg(QTest::currentDataTag()));
+    DialogAnswerer answerer;
+    answerer.acceptFile(saved);
+    inspect.exportToFile();
+    QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join(", ")));
+    const QByteArray editorBytes = readAll(saved);
+    QVERIFY(editorBytes.size() > 149);
+
+    const QString made = path(QStringLiteral("tool-%1.vkf").arg(QTest::currentDataTag()));
+    QStringList arguments{"make"};
+    arguments << fontArguments << "--size" << QString::number(pointSize) << "--range"
+              << QStringLiteral("%1-%2").arg(start).arg(end) << flags << "--trim"
+              << QStringLiteral("%1,%2,%3,%4").arg(trims[0]).arg(trims[1]).arg(trims[2]).arg(trims[3])
+              << "--space" << QStringLiteral("%1,%2").arg(space[0]).arg(space[1]) << "-o" << made;
+    const ToolRun run = runTool(arguments);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QByteArray toolBytes = readAll(made);
+    QVERIFY2(toolBytes == editorBytes, qPrintable(firstDifference(toolBytes, editorBytes)));
+}
+
+void VkfToolTest::makeNeedsInstalledFamily()
+{
+    const QString family = QStringLiteral("No Such Family Vkf");
+    QVERIFY(!QFontDatabase::families().contains(family));
+    const QString refused = path(QStringLiteral("substitute-refused.vkf"));
+    const QStringList arguments{"make", "--font", family, "--size", "8", "--range", "32-126"};
+
+    const ToolRun run = runTool(arguments + QStringList{"-o", refused});
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.err.contains(family.toUtf8()), run.err.constData());
+    QVERIFY(!QFile::exists(refused));
+
+    const QString substituted = path(QStringLiteral("substituted.vkf"));
+    const ToolRun allowed = runTool(arguments + QStringList{"--allow-substitute", "-o", substituted});
+    QVERIFY2(allowed.exitCode == 0, allowed.err.constData());
+    QVERIFY(readAll(substituted).mid(17).startsWith((family + ",8,").toLatin1()));
+}
+
+void VkfToolTest::makeRefusesBadSettings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+
+    const QStringList font{"make", "--font", "DejaVu Sans", "--size", "8"};
+    const QString out = QStringLiteral("refused.vkf");
+    QTest::newRow("start below 32") << font + QStringList{"--range", "31-126"} << out;
+    QTest::newRow("end below 126") << font + QStringList{"--range", "32-125"} << out;
+    QTest::newRow("end above 65535") << font + QStringList{"--range", "32-65536"} << out;
+    QTest::newRow("end not above start") << font + QStringList{"--range", "300-300"} << out;
+    QTest::newRow("range without a dash") << font + QStringList{"--range", "32:126"} << out;
+    QTest::newRow("size 3") << QStringList{"make", "--font", "DejaVu Sans", "--size", "3", "--range", "32-126"}
+                            << out;
+    QTest::newRow("size 100")
+        << QStringList{"make", "--font", "DejaVu Sans", "--size", "100", "--range", "32-126"} << out;
+    QTest::newRow("spacing above 10") << font + QStringList{"--range", "32-126", "--space", "11,0"} << out;
+    QTest::newRow("three trims") << font + QStringList{"--range", "32-126", "--trim", "1,1,1"} << out;
+    QTest::newRow("no characters of the range")
+        << font + QStringList{"--range", "19968-20000", "--trim", "1,1,1,1"} << out;
+    QTest::newRow("output directory missing")
+        << font + QStringList{"--range", "32-126"} << QStringLiteral("missing/dir/refused.vkf");
+}
+
+void VkfToolTest::makeRefusesBadSettings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    if (QTest::currentDataTag() == QByteArray("no characters of the range")) {
+        const QRawFont raw = QRawFont::fromFont(dejaVuSans(8), QFontDatabase::Any);
+        for (uint code = 19968; code < 20000; ++code)
+            QVERIFY(!raw.supportsCharacter(code));
+    }
+
+    const QString target = path(output);
+    const bool directoryExists = QFileInfo(target).dir().exists();
+    if (directoryExists)
+        writeAll(target, "old content");
+    const ToolRun run = runTool(arguments + QStringList{"-o", target});
+    QVERIFY(run.exitCode > 0);
+    // One sentence on one line, nothing on standard output.
+    QVERIFY2(run.err.count('\n') == 1 && run.err.endsWith(".\n"), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    if (directoryExists)
+        QCOMPARE(readAll(target), QByteArray("old content"));
+    else
+        QVERIFY(!QFile::exists(target));
+}
+
+void VkfToolTest::infoJsonOfExampleHeader()
+{
+    const ToolRun run = runTool({"info", "--json", knownFilePath()});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QJsonParseError error;
+    const QJsonObject info = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+
+    QCOMPARE(info["cell"].toObject(), (QJsonObject{{"width", 5}, {"height", 7}}));
+    QCOMPARE(info["range"].toObject(), (QJsonObject{{"start", 32}, {"end", 126}, {"count", 94}}));
+    QCOMPARE(info["spacing"].toObject(), (QJsonObject{{"right", 1}, {"below", 1}}));
+    QCOMPARE(info["borders"].toObject(), (QJsonObject{{"left", 2}, {"top", 2}}));
+    QCOMPARE(info["options"].toArray(), (QJsonArray{"antialias", "sharpen", "center"}));
+    QCOMPARE(info["optionBits"].toInt(), 0x19);
+    QCOMPARE(info["trims"].toObject(),
+             (QJsonObject{{"top", 1}, {"bottom", 1}, {"left", 0}, {"right", 1}}));
+    QCOMPARE(info["fontDescription"].toString(), QString::fromLatin1(ExampleDescription));
+    QCOMPARE(info["recordSize"].toInt(), 20);
+    QCOMPARE(info["records"].toObject(), (QJsonObject{{"empty", 91}, {"fromFont", 2}, {"custom", 1}}));
+    QCOMPARE(info["fileSize"].toInt(), 2029);
+    QCOMPARE(info["expectedSize"].toInt(), 2029);
+    QCOMPARE(info["lengthMatches"].toBool(), true);
+
+    // The plain form says the same in words.
+    const ToolRun plain = runTool({"info", knownFilePath()});
+    QCOMPARE(plain.exitCode, 0);
+    for (const char *words : {"5 x 7", "antialias, sharpen, center", "91 empty, 2 from the font, 1 custom",
+                              "20 bytes", ExampleDescription})
+        QVERIFY2(plain.out.contains(words), words);
+}
+
+void VkfToolTest::infoReportsLengthMismatch()
+{
+    const QString longer = path(QStringLiteral("longer.vkf"));
+    writeAll(longer, knownFile() + QByteArray(3, '\x55'));
+    const ToolRun run = runTool({"info", "--json", longer});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QJsonObject info = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(info["fileSize"].toInt(), 2032);
+    QCOMPARE(info["expectedSize"].toInt(), 2029);
+    QCOMPARE(info["lengthMatches"].toBool(), false);
+}
+
+void VkfToolTest::unreadableFilesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("reason");
+
+    const QByteArray truncated = knownFile().left(2028);
+    QByteArray otherMagic = knownFile();
+    otherMagic[3] = 'X';
+    QByteArray otherVersion = knownFile();
+    otherVersion[4] = 104;
+    QTest::newRow("info, truncated") << QStringList{"info"} << truncated << QByteArray("truncated");
+    QTest::newRow("preview, truncated") << QStringList{"preview", "--text", "A", "-o", "out.png"}
+                                        << truncated << QByteArray("truncated");
+    QTest::newRow("sheet, truncated") << QStringList{"sheet", "-o", "out.png"} << truncated
+                                      << QByteArray("truncated");
+    QTest::newRow("c-array, truncated") << QStringList{"c-array", "-o", "out.h"} << truncated
+                                        << QByteArray("truncated");
+    QTest::newRow("shorter than a header") << QStringList{"info"} << knownFile().left(148)
+                                           << QByteArray("148 bytes");
+    QTest::newRow("other magic") << QStringList{"preview", "--text", "A", "-o", "out.png"} << otherMagic
+                                 << QByteArray("VKFT");
+    QTest::newRow("other version") << QStringList{"c-array", "-o", "out.h"} << otherVersion
+                                   << QByteArray("104");
+}
+
+void VkfToolTest::unreadableFilesAreRefused()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, reason);
+
+    QTemporaryDir work;
+    const QString file = work.filePath(QStringLiteral("bad.vkf"));
+    writeAll(file, content);
+    QStringList arguments = command;
+    const int output = arguments.indexOf("-o");
+    if (output >= 0)
+        arguments[output + 1] = work.filePath(arguments[output + 1]);
+    arguments.insert(1, file);
+
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.exitCode > 0);
+    QVERIFY2(run.err.count('\n') == 1 && run.err.contains(reason), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"bad.vkf"});
+}
+
+void VkfToolTest::previewShowsScreen_data()
+{
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<Placed>>("cells");
+    QTest::addColumn<QStringList>("missing");
+
+    // Cells of 5 x 7 at a pitch of 6 x 8 from the borders (2, 2): forty to
+    // a row, the forty-first wraps.
+    QList<Placed> wrapped;
+    for (int column = 0; column < 40; ++column)
+        wrapped << Placed{QLatin1Char(column % 2 ? 'B' : 'A'), 2 + 6 * column, 2};
+    wrapped << Placed{QLatin1Char('A'), 2, 10};
+    wrapped << Placed{QLatin1Char('B'), 2, 18};
+    QString text;
+    for (int column = 0; column < 41; ++column)
+        text += QLatin1Char(column % 2 ? 'B' : 'A');
+    QTest::newRow("fixed pitch, wrap, line break") << false << text + QStringLiteral("\nB") << wrapped
+                                                  << QStringList();
+
+    // Widths 3, 5 and 2, each with one pixel of spacing.
+    QTest::newRow("proportional")
+        << true << QStringLiteral("AB A")
+        << QList<Placed>{{'A', 2, 2}, {'B', 6, 2}, {' ', 12, 2}, {'A', 15, 2}} << QStringList();
+
+    // A code outside the range and an empty record take a whole empty cell,
+    // not a proportional width.
+    QTest::newRow("missing characters")
+        << true << QStringLiteral("A\u00e9ZA") << QList<Placed>{{'A', 2, 2}, {'A', 18, 2}}
+        << QStringList{"0x00e9", "'Z' (0x005a)"};
+}
+
+void VkfToolTest::previewShowsScreen()
+{
+    QFETCH(bool, proportional);
+    QFETCH(QString, text);
+    QFETCH(QList<Placed>, cells);
+    QFETCH(QStringList, missing);
+
+    const QString png = path(QStringLiteral("preview-%1.png").arg(QTest::currentDataTag()));
+    const ToolRun run = runTool({"preview", knownFilePath(proportional), "--text", text, "--scale", "1",
+                                 "-o", png});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    for (const QString &code : missing)
+        QVERIFY2(run.err.contains(code.toUtf8()), run.err.constData());
+    if (missing.isEmpty())
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+
+    QImage expected(244, 68, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    for (const Placed &cell : cells) {
+        const int width = !proportional                  ? 5
+                          : cell.c == QLatin1Char('A') ? WidthOfA
+                          : cell.c == QLatin1Char('B') ? WidthOfB
+                                                       : WidthOfSpace;
+        paintKnown(expected, cell.c, cell.x, cell.y, width);
+    }
+    const QImage screen = readPng(png);
+    QCOMPARE(screen.size(), QSize(244, 68));
+    for (int y = 0; y < 68; ++y) {
+        for (int x = 0; x < 244; ++x) {
+            if (screen.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
+                                     .arg(x).arg(y)
+                                     .arg(qGray(screen.pixel(x, y)))
+                                     .arg(qGray(expected.pixel(x, y)))));
+        }
+    }
+}
+
+void VkfToolTest::previewScalesAndFrames()
+{
+    const QString plain = path(QStringLiteral("scale1.png"));
+    const QString framed = path(QStringLiteral("scale3.png"));
+    QCOMPARE(runTool({"preview", knownFilePath(), "--text", "AB", "--scale", "1", "-o", plain}).exitCode, 0);
+    QCOMPARE(runTool({"preview", knownFilePath(), "--text", "AB", "--scale", "3", "--frame", "-o", framed})
+                 .exitCode,
+             0);
+    const QImage screen = readPng(plain);
+    const QImage big = readPng(framed);
+    QCOMPARE(big.size(), QSize(244 * 3 + 6, 68 * 3 + 6));
+    for (int y = 0; y < 68; ++y) {
+        for (int x = 0; x < 244; ++x) {
+            for (int d = 0; d < 9; ++d) {
+                if (big.pixel(3 + 3 * x + d % 3, 3 + 3 * y + d / 3) != screen.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("block of pixel (%1, %2) differs").arg(x).arg(y)));
+            }
+        }
+    }
+    // The frame is not any gray the screen can show.
+    const QRgb frame = big.pixel(0, 0);
+    QVERIFY(qRed(frame) != qGreen(frame) || qGreen(frame) != qBlue(frame));
+    QCOMPARE(big.pixel(big.width() - 1, big.height() - 1), frame);
+
+    QCOMPARE(runTool({"preview", knownFilePath(), "--text", "A", "--scale", "0", "-o", plain}).exitCode, 1);
+}
+
+void VkfToolTest::sheetShowsEveryCharacter()
+{
+    const QString compact = path(QStringLiteral("sheet.png"));
+    const QString every = path(QStringLiteral("sheet-all.png"));
+    QCOMPARE(runTool({"sheet", knownFilePath(), "--scale", "1", "-o", compact}).exitCode, 0);
+    QCOMPARE(runTool({"sheet", knownFilePath(), "--scale", "1", "--all", "-o", every}).exitCode, 0);
+    const QImage sheet = readPng(compact);
+    const QImage all = readPng(every);
+    QVERIFY(!sheet.isNull());
+    // Rows of only empty codes (42..61, 72..121) are left out unless asked for.
+    QVERIFY(all.height() > sheet.height());
+    QCOMPARE(all.width(), sheet.width());
+
+    // Each of 'A' and 'B' appears once, at its read-back gray levels, 'B'
+    // to the right of 'A' in the same row.
+    auto find = [&](const InkPattern &ink) {
+        QList<QPoint> found;
+        for (int top = 0; top + 7 <= sheet.height(); ++top) {
+            for (int left = 0; left + 5 <= sheet.width(); ++left) {
+                bool same = true;
+                for (int i = 0; i < 35 && same; ++i)
+                    same = sheet.pixel(left + i % 5, top + i / 5)
+                           == qRgb(gray(ink(i % 5, i / 5)), gray(ink(i % 5, i / 5)), gray(ink(i % 5, i / 5)));
+                if (same)
+                    found << QPoint(left, top);
+            }
+        }
+        return found;
+    };
+    const QList<QPoint> a = find(inkOfA);
+    const QList<QPoint> b = find(inkOfB);
+    QCOMPARE(a.size(), 1);
+    QCOMPARE(b.size(), 1);
+    QCOMPARE(b.first().y(), a.first().y());
+    QVERIFY(b.first().x() > a.first().x() + 5);
+}
+
+void VkfToolTest::cArrayEmbedsFile()
+{
+    const QString header = path(QStringLiteral("font.h"));
+    const ToolRun run = runTool({"c-array", knownFilePath(), "-o", header});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString text = QString::fromUtf8(readAll(header));
+    QVERIFY2(text.contains("const unsigned char known_font[] = {"), qPrintable(text.left(400)));
+    QVERIFY(text.contains("#define KNOWN_FONT_LENGTH 2029u"));
+    QVERIFY(text.contains("5 x 7"));
+    QVERIFY(text.contains("32 up to but not including 126"));
+    QVERIFY(text.contains("antialias, sharpen, center"));
+
+    QByteArray bytes;
+    const QString body = text.section('{', 1).section('}', 0, 0);
+    const QRegularExpression hexByte(QStringLiteral("0x([0-9a-f]{2}),"));
+    for (auto it = hexByte.globalMatch(body); it.hasNext();)
+        bytes.append(char(it.next().captured(1).toInt(nullptr, 16)));
+    QCOMPARE(bytes, knownFile());
+
+    const ToolRun named = runTool({"c-array", knownFilePath(), "--name", "lcd_font", "-o", header});
+    QCOMPARE(named.exitCode, 0);
+    QVERIFY(readAll(header).contains("const unsigned char lcd_font[] = {"));
+
+    const ToolRun badName = runTool({"c-array", knownFilePath(), "--name", "9lives", "-o", header});
+    QCOMPARE(badName.exitCode, 1);
+    QVERIFY(badName.err.contains("9lives"));
+}
+
+void VkfToolTest::helpForEachCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"make", "info", "preview", "sheet", "c-array"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void VkfToolTest::helpForEachCommand()
+{
+    QFETCH(QString, command);
+    const ToolRun run = runTool({command, "--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(("Usage: vkftool " + command + ' ').toUtf8()), run.out.constData());
+    QVERIFY(run.out.contains("--help"));
+}
+
+void VkfToolTest::runsWithoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString png = path(QStringLiteral("no-display.png"));
+    const ToolRun run = runTool({"preview", knownFilePath(), "--text", "A", "-o", png}, environment);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(readPng(png).size(), QSize(244 * 4, 68 * 4));
+}
+
+QTEST_MAIN(VkfToolTest)
+#include "tst_vkftool.moc"

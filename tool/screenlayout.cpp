@@ -1,0 +1,107 @@
+#include "screenlayout.h"
+
+#include "metrics/lcdlayout.h"
+#include "toolsupport.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+bool fileHas(const vkf::FontFileData &file, uint code)
+{
+    const vkf::FontFileHeader &h = file.header();
+    if (code < h.startChar || code >= h.endChar)
+        return false;
+    return recordPresent(file.record(int(code)));
+}
+
+} // namespace
+
+TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
+{
+    const vkf::FontFileHeader &h = file.header();
+    const bool proportional = h.options & vkf::ProportionalBit;
+    const int rowPitch = h.cellHeight + h.spaceBelow;
+
+    TextLayout layout;
+    int x = h.borderLeft;
+    int y = h.borderTop;
+    const QList<uint> codes = text.toUcs4();
+    for (int i = 0; i < codes.size(); ++i) {
+        const uint code = codes.at(i);
+        if (code == '\n') {
+            x = h.borderLeft;
+            y += rowPitch;
+            continue;
+        }
+        PlacedCell cell;
+        cell.code = code;
+        cell.present = fileHas(file, code);
+        cell.width = h.cellWidth;
+        if (cell.present && proportional)
+            cell.width = qMin<int>(file.record(int(code)).charWidth, h.cellWidth);
+        if (!cell.present && !layout.missing.contains(code))
+            layout.missing << code;
+
+        // The spacing after the last cell of a row counts as used, as in
+        // the editor's grid.
+        const int advance = cell.width + h.spaceRight;
+        if (x + advance > LcdWidth && x > h.borderLeft) {
+            x = h.borderLeft;
+            y += rowPitch;
+        }
+        if (x + advance > LcdWidth || y + rowPitch > LcdHeight) {
+            layout.dropped = int(std::count_if(codes.begin() + i, codes.end(),
+                                               [](uint c) { return c != '\n'; }));
+            break;
+        }
+        cell.x = x;
+        cell.y = y;
+        layout.cells << cell;
+        x += advance;
+    }
+    return layout;
+}
+
+void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int left, int top,
+                 int columns, int scale)
+{
+    const vkf::FontFileHeader &h = file.header();
+    const QByteArray pixels = file.record(code).pixels;
+    for (int y = 0; y < h.cellHeight; ++y) {
+        for (int x = 0; x < columns && x < h.cellWidth; ++x) {
+            const int gray = vkf::grayForInk(recordInk(pixels, h.cellWidth, x, y));
+            painter.fillRect(left + x * scale, top + y * scale, scale, scale, QColor(gray, gray, gray));
+        }
+    }
+}
+
+QImage drawScreen(const vkf::FontFileData &file, const TextLayout &layout)
+{
+    QImage screen(LcdWidth, LcdHeight, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    for (const PlacedCell &cell : layout.cells) {
+        if (cell.present)
+            paintRecord(painter, file, int(cell.code), cell.x, cell.y, cell.width, 1);
+    }
+    painter.end();
+    return screen;
+}
+
+QImage enlargedScreen(const QImage &screen, int scale, bool frame)
+{
+    const int margin = frame ? scale : 0;
+    QImage image(screen.width() * scale + 2 * margin, screen.height() * scale + 2 * margin,
+                 QImage::Format_RGB32);
+    image.fill(FrameColor);
+    QPainter painter(&image);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x)
+            painter.fillRect(margin + x * scale, margin + y * scale, scale, scale, QColor(screen.pixel(x, y)));
+    }
+    painter.end();
+    return image;
+}

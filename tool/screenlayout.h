@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fontfile/vkfformat.h"
+
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QString>
+
+// One cell of a text on the screen: where its top-left pixel lies, and
+// whether the file has a character for it (else it shows empty).
+struct PlacedCell
+{
+    uint code = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0; // columns of the cell that are shown
+    bool present = false;
+};
+
+struct TextLayout
+{
+    QList<PlacedCell> cells;
+    QList<uint> missing; // codes the file lacks, each once, in text order
+    int dropped = 0;     // characters after the last row that fits
+};
+
+// Lays a text out as the module lays out the grid: cells at the file's
+// pitch from its left and top borders, proportional widths when the file has
+// them, a new row when the next cell would pass the screen's right edge or
+// at a line break.
+TextLayout layoutText(const vkf::FontFileData &file, const QString &text);
+
+// The 244 x 68 screen, one image pixel per screen pixel, every pixel at the
+// gray level the file's ink levels read back as.
+QImage drawScreen(const vkf::FontFileData &file, const TextLayout &layout);
+
+// Each pixel as a scale x scale block; with a frame, one block's width of
+// the frame colour around it.
+QImage enlargedScreen(const QImage &screen, int scale, bool frame);
+constexpr QRgb FrameColor = 0xff3050a0;
+
+// Paints the first columns of a record's trimmed cell, each pixel as a
+// scale x scale block, with its top-left corner at (left, top).
+void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int left, int top,
+                 int columns, int scale);

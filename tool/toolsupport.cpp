@@ -1,0 +1,189 @@
+#include "toolsupport.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QtEndian>
+
+#include <cstring>
+
+void fail(const QString &sentence)
+{
+    throw ToolError{sentence, ExitFailure};
+}
+
+void usageError(const QString &sentence)
+{
+    throw ToolError{sentence, ExitUsage};
+}
+
+void note(const QString &command, const QString &text)
+{
+    QTextStream(stderr) << "vkftool " << command << ": " << text << '\n';
+}
+
+void printOut(const QString &text)
+{
+    QTextStream(stdout) << text;
+}
+
+bool parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
+                  const QStringList &arguments)
+{
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{QStringLiteral("vkftool")} + arguments))
+        usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // Qt's usage line names the executable only; name the command too.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: vkftool %1 %2").arg(command, synopsis));
+        printOut(text);
+        return false;
+    }
+    return true;
+}
+
+QString singleFileArgument(const QCommandLineParser &parser)
+{
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        usageError(QStringLiteral("Give the font file to read."));
+    if (files.size() > 1)
+        usageError(QStringLiteral("Give one font file only, not %1.").arg(files.size()));
+    return files.first();
+}
+
+QString requiredValue(const QCommandLineParser &parser, const QString &option,
+                      const QString &example)
+{
+    if (!parser.isSet(option))
+        usageError(QStringLiteral("The option --%1 is required, as in %2.").arg(option, example));
+    return parser.value(option);
+}
+
+bool parseNumber(const QString &text, int *value)
+{
+    bool ok = false;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        *value = text.mid(2).toInt(&ok, 16);
+    else
+        *value = text.toInt(&ok, 10);
+    return ok;
+}
+
+int numberOption(const QCommandLineParser &parser, const QString &option, int fallback,
+                 int minimum, int maximum)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    int value = 0;
+    if (!parseNumber(parser.value(option), &value))
+        usageError(QStringLiteral("--%1 needs a whole number, not \"%2\".")
+                       .arg(option, parser.value(option)));
+    if (value < minimum || value > maximum)
+        fail(QStringLiteral("--%1 must lie between %2 and %3, not %4.")
+                 .arg(option).arg(minimum).arg(maximum).arg(value));
+    return value;
+}
+
+vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
+
+    if (bytes.size() < vkf::HeaderSize)
+        fail(QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
+                 .arg(path)
+                 .arg(bytes.size())
+                 .arg(vkf::HeaderSize));
+    if (std::memcmp(bytes.constData() + vkf::MagicOffset, vkf::Magic, sizeof vkf::Magic) != 0)
+        fail(QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path));
+    const int version = qFromLittleEndian<quint16>(bytes.constData() + vkf::VersionOffset);
+    if (version != vkf::Version)
+        fail(QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
+                 .arg(path)
+                 .arg(version)
+                 .arg(vkf::Version));
+
+    vkf::FontFileHeader header;
+    vkf::decodeHeader(bytes.constData(), bytes.size(), &header);
+    if (bytes.size() < header.fileSize())
+        fail(QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
+                 .arg(path)
+                 .arg(header.fileSize())
+                 .arg(bytes.size()));
+
+    vkf::FontFileData data;
+    if (!data.parse(bytes))
+        fail(QStringLiteral("%1 is not a valid font file.").arg(path));
+    if (bytesRead)
+        *bytesRead = bytes;
+    return data;
+}
+
+void writeOutput(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("Could not create %1: %2.").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+}
+
+void writePng(const QString &path, const QImage &image)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("Could not create %1: %2.").arg(path, file.errorString()));
+    if (!image.save(&file, "PNG") || !file.commit())
+        fail(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+}
+
+QString codeName(uint code)
+{
+    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+    if (code > 0xFFFF || !text.at(0).isPrint())
+        return hex;
+    return QStringLiteral("'%1' (%2)").arg(text, hex);
+}
+
+QString rowLabel(int code)
+{
+    return QStringLiteral("%1 (0x%2)").arg(code).arg(code, 4, 16, QLatin1Char('0'));
+}
+
+QStringList optionNames(quint8 options)
+{
+    QStringList names;
+    if (options & vkf::AntialiasBit)
+        names << QStringLiteral("antialias");
+    if (options & vkf::ProportionalBit)
+        names << QStringLiteral("proportional");
+    if (options & vkf::MergeBit)
+        names << QStringLiteral("merge");
+    if (options & vkf::SharpenBit)
+        names << QStringLiteral("sharpen");
+    if (options & vkf::CenterBit)
+        names << QStringLiteral("center");
+    return names;
+}
+
+int recordInk(const QByteArray &pixels, int cellWidth, int x, int y)
+{
+    const int n = cellWidth * y + x;
+    const quint8 pair = quint8(pixels.at(n / 2));
+    return (n % 2 == 0 ? pair >> 4 : pair) & 0x07;
+}
+
+bool recordPresent(const vkf::CharRecord &record)
+{
+    return record.status & (vkf::StatusPresentBit | vkf::StatusCustomBit);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "fontfile/vkfformat.h"
+
+#include <QCommandLineParser>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// What ends a command: one sentence for standard error and the exit status.
+struct ToolError
+{
+    QString message;
+    int status = 1;
+};
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+[[noreturn]] void fail(const QString &sentence);
+[[noreturn]] void usageError(const QString &sentence);
+
+// A line on standard error that does not end the command.
+void note(const QString &command, const QString &text);
+void printOut(const QString &text);
+
+// Parses a command's arguments with --help added. Returns false when the
+// help was asked for and printed, so that the command ends there.
+bool parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
+                  const QStringList &arguments);
+
+// The one FILE argument of the commands that read a font file.
+QString singleFileArgument(const QCommandLineParser &parser);
+QString requiredValue(const QCommandLineParser &parser, const QString &option,
+                      const QString &example);
+
+// A whole number in decimal or with a 0x prefix in hexadecimal.
+bool parseNumber(const QString &text, int *value);
+int numberOption(const QCommandLineParser &parser, const QString &option, int fallback,
+                 int minimum, int maximum);
+
+// Reads and checks a font file; fails with a sentence that says what is
+// wrong with it. The bytes read are handed out too where asked for.
+vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead = nullptr);
+
+// Writes through a save file, so that a failure leaves nothing behind and
+// an existing file unchanged.
+void writeOutput(const QString &path, const QByteArray &bytes);
+void writePng(const QString &path, const QImage &image);
+
+// "'A' (0x0041)", or the hexadecimal alone where the code does not print.
+QString codeName(uint code);
+// "%1 (0x%2)" as the editor's table labels its rows.
+QString rowLabel(int code);
+// The names of the options bits, in the order of the file's bits.
+QStringList optionNames(quint8 options);
+
+// Reads the ink level of a pixel of the trimmed cell from a record's pixels.
+int recordInk(const QByteArray &pixels, int cellWidth, int x, int y);
+// Whether a record holds a character: from the font or custom.
+bool recordPresent(const vkf::CharRecord &record);
