@@ -75,7 +75,9 @@ void MainWindow::exportToFile()
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
     const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars);
-    const bool written = file.write(bytes) == bytes.size() && file.commit();
+    // QSaveFile::commit() misses an error of the final flush of its buffer
+    // (a full disk) and would put the cut file in place: flush first.
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.commit();
     setCursor(Qt::ArrowCursor);
     if (!written)
         showFileError(tr("Could not write the font file. The file is left as it was."));

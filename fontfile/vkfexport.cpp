@@ -27,7 +27,9 @@ quint8 optionBits(const ExportSettings &s)
 
 ExportProblem exportProblem(const ExportSettings &s)
 {
-    if (s.maxCharWidth <= 0 || s.maxCharHeight <= 0)
+    // -1 is the measurer's answer for a range the font has none of; a cell
+    // of zero width (a range of zero-width characters) is still describable.
+    if (s.maxCharWidth < 0 || s.maxCharHeight < 0)
         return ExportProblem::NoCell;
     if (s.cellWidth() < 0 || s.cellHeight() < 0 || s.cellWidth() > 255 || s.cellHeight() > 255)
         return ExportProblem::CellTooLarge;
@@ -66,7 +68,7 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
     // The stored width is measured with the merge setting, as the files have always had it.
     GlyphMeasurer widthMeasurer(s.font, s.pointSize, s.merge);
     for (int code = s.startChar; code < s.endChar; ++code) {
-        const CharEntry *entry = chars ? &chars[code] : nullptr;
+        const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
         if (!custom && !presence.has(code)) {
             appendEmptyRecord(out, cellWidth, cellHeight);

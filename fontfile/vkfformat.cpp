@@ -77,7 +77,16 @@ int inkLevel(QRgb pixel)
 
 QByteArray descriptionField(const QString &description)
 {
-    return description.toLatin1().left(DescriptionSize);
+    // By code point: toLatin1() would turn a character beyond the BMP into
+    // two question marks.
+    QByteArray field;
+    field.reserve(DescriptionSize);
+    for (const uint c : description.toUcs4()) {
+        if (field.size() == DescriptionSize)
+            break;
+        field.append(c <= 0xff ? char(c) : '?');
+    }
+    return field;
 }
 
 QByteArray encodeHeader(const FontFileHeader &header)

@@ -1,12 +1,435 @@
+#include "ui_mainwindow.h"
+
+#include "dialoganswerer.h"
+#include "fontfile/vkfformat.h"
+#include "inspector.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+int inkAt(const QByteArray &pixels, int n)
+{
+    const int byte = quint8(pixels.at(n / 2));
+    return (n % 2 == 0 ? byte >> 4 : byte) & 0x07;
+}
+
+// A cell-sized image that uses every ink level, differently for each code.
+QImage patternImage(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
+            image.setPixel(x, y, qRgb(gray, gray, gray));
+        }
+    }
+    return image;
+}
+
+// Runs the save through its dialog; replace answers the dialog's own
+// question about an existing file.
+void save(MainWindowInspector &in, const QString &path, bool replace = false)
+{
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    if (replace)
+        answers.pressButton(QMessageBox::Yes);
+    in.exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+}
+
+// Sets the range without the table correcting it on the way.
+void setRange(Ui_MainWindow &ui, int start, int end)
+{
+    if (start >= ui.endSB->value()) {
+        ui.endSB->setValue(end);
+        ui.startSB->setValue(start);
+    } else {
+        ui.startSB->setValue(start);
+        ui.endSB->setValue(end);
+    }
+    QCOMPARE(ui.startSB->value(), start);
+    QCOMPARE(ui.endSB->value(), end);
+}
+
+} // namespace
 
 class ExportTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void savedFile_data();
+    void savedFile();
+    void cancel();
+    void replacesExistingFile();
+    void refused_data();
+    void refused();
+    void largestCellIsSaved();
+    void cannotCreate();
+    void writeFailureKeepsOldFile();
+    void descriptionNamesSpinBoxSize();
 };
+
+void ExportTest::savedFile_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<bool>("center");
+    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
+    QTest::addColumn<int>("spaceRight");
+    QTest::addColumn<int>("spaceBelow");
+
+    // 120..169 holds codes DejaVu Sans has and the C1 controls it lacks.
+    QTest::newRow("plain, missing codes") << 120 << 170 << false << false << false << false
+                                          << false << QList<int>{0, 0, 0, 0} << 0 << 0;
+    QTest::newRow("aa, sharpen, centred, trims")
+            << 120 << 170 << true << false << true << false << true << QList<int>{1, 2, 1, 1} << 2
+            << 1;
+    QTest::newRow("proportional, aa without merge")
+            << 32 << 126 << true << false << false << true << false << QList<int>{0, 1, 1, 1} << 1
+            << 0;
+    QTest::newRow("proportional, aa with merge")
+            << 32 << 126 << true << true << false << true << true << QList<int>{1, 0, 1, 1} << 0
+            << 3;
+    QTest::newRow("proportional, no aa, missing codes")
+            << 120 << 170 << false << false << false << true << false << QList<int>{0, 0, 2, 1}
+            << 0 << 0;
+}
+
+void ExportTest::savedFile()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    QFETCH(bool, proportional);
+    QFETCH(bool, center);
+    QFETCH(QList<int>, trims);
+    QFETCH(int, spaceRight);
+    QFETCH(int, spaceBelow);
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    Ui_MainWindow &ui = in.ui();
+    setRange(ui, start, end);
+    ui.antialiasCB->setChecked(aa);
+    ui.mergeAACB->setChecked(merge);
+    ui.darkenCB->setChecked(sharpen);
+    ui.proportionalCB->setChecked(proportional);
+    ui.centerCB->setChecked(center);
+    ui.TrimTopSB->setValue(trims[0]);
+    ui.TrimBottomSB->setValue(trims[1]);
+    ui.TrimLeftSB->setValue(trims[2]);
+    ui.TrimRightSB->setValue(trims[3]);
+    ui.spaceRightSB->setValue(spaceRight);
+    ui.spaceBelowSB->setValue(spaceBelow);
+    QCOMPARE(ui.TrimRightSB->value(), trims[3]);
+
+    const QFont font = in.currentFont();
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    int missing = -1;
+    for (int c = start; c < end && missing < 0; ++c) {
+        if (!raw.supportsCharacter(uint(c)))
+            missing = c;
+    }
+    const int w = in.maxCharWidth();
+    const int h = in.maxCharHeight();
+    // A custom character the font has (edited bitmap, narrow width) and,
+    // where the range holds one, one the font lacks (width past the cell).
+    const int edited = start + 3;
+    QVERIFY(raw.supportsCharacter(uint(edited)));
+    in.makeCustom(edited, patternImage(w, h, 1), 2);
+    if (missing >= 0)
+        in.makeCustom(missing, patternImage(w, h, 2), 300);
+    in.updateTable();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.vkf"));
+    save(in, path);
+    const QByteArray bytes = readFile(path);
+
+    vkf::FontFileData file;
+    QVERIFY(file.parse(bytes));
+    const vkf::FontFileHeader &header = file.header();
+    const int cellWidth = w - trims[2] - trims[3];
+    const int cellHeight = h - trims[0] - trims[1];
+    QCOMPARE(int(header.cellWidth), cellWidth);
+    QCOMPARE(int(header.cellHeight), cellHeight);
+    QCOMPARE(int(header.startChar), start);
+    QCOMPARE(int(header.endChar), end);
+    QCOMPARE(int(header.spaceRight), spaceRight);
+    QCOMPARE(int(header.spaceBelow), spaceBelow);
+    QCOMPARE(int(header.borderLeft), in.borderLeft());
+    QCOMPARE(int(header.borderTop), in.borderTop());
+    const int options = (aa ? 0x01 : 0) | (proportional ? 0x02 : 0) | (merge ? 0x04 : 0)
+                        | (sharpen ? 0x08 : 0) | (center ? 0x10 : 0);
+    QCOMPARE(int(header.options), options);
+    QCOMPARE(header.description(), in.currentFont().toString());
+    QCOMPARE(int(header.trimTop), trims[0]);
+    QCOMPARE(int(header.trimBottom), trims[1]);
+    QCOMPARE(int(header.trimLeft), trims[2]);
+    QCOMPARE(int(header.trimRight), trims[3]);
+    QCOMPARE(qint64(bytes.size()), header.fileSize());
+    QCOMPARE(bytes.size(), 149 + (end - start) * (2 + (cellWidth * cellHeight + 1) / 2));
+
+    bool sawMissing = false;
+    for (int c = start; c < end; ++c) {
+        const vkf::CharRecord record = file.record(c);
+        const CharEntry &entry = in.entry(c);
+        const bool exists = entry.custom || raw.supportsCharacter(uint(c));
+        if (!exists) {
+            sawMissing = true;
+            QCOMPARE(record.status, quint8(0));
+            QCOMPARE(record.charWidth, quint8(0));
+            QCOMPARE(record.pixels, QByteArray(record.pixels.size(), '\0'));
+            continue;
+        }
+        QCOMPARE(record.status, quint8(entry.custom ? 3 : 1));
+
+        int width = cellWidth;
+        if (proportional) {
+            const int own = entry.custom ? entry.width
+                                         : MainWindowInspector::getCharSize(font, 8, c, merge).width();
+            width = qMin(own & 0xff, cellWidth);
+        }
+        QCOMPARE(int(record.charWidth), width);
+
+        const QImage image = entry.custom ? *entry.image
+                                          : in.renderChar(font, 8, c, w, h, aa, merge, sharpen);
+        for (int y = 0; y < cellHeight; ++y) {
+            for (int x = 0; x < cellWidth; ++x) {
+                const int n = cellWidth * y + x;
+                QCOMPARE(inkAt(record.pixels, n), vkf::inkLevel(image.pixel(trims[2] + x, trims[0] + y)));
+            }
+        }
+        if ((cellWidth * cellHeight) % 2 == 1)
+            QCOMPARE(quint8(record.pixels.back()) & 0x0f, 0);
+    }
+    QCOMPARE(sawMissing, missing >= 0);
+    QCOMPARE(file.record(edited).status, quint8(3));
+    // The export leaves the store as it was.
+    QCOMPARE(in.customCount(), missing >= 0 ? 2 : 1);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void ExportTest::cancel()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.currentFont().setPointSize(11);
+    QTemporaryDir dir;
+
+    DialogAnswerer answers;
+    answers.cancelFile();
+    in.exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(in.currentFont().pointSize(), 11);
+}
+
+void ExportTest::replacesExistingFile()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.vkf"));
+    const QString existing = dir.filePath(QStringLiteral("existing.vkf"));
+    save(in, fresh);
+    const QByteArray expected = readFile(fresh);
+    QVERIFY(expected.size() > 149);
+
+    // Longer than the new file, so that an append or a write without
+    // truncation would show.
+    writeFile(existing, QByteArray(expected.size() * 3, 'Z'));
+    save(in, existing, true);
+    QCOMPARE(readFile(existing), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({QStringLiteral("existing.vkf"), QStringLiteral("fresh.vkf")}));
+}
+
+void ExportTest::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+
+    const QString tooLarge =
+            QStringLiteral("The trimmed character cell is larger than 255 pixels and cannot be saved.");
+    QTest::newRow("no cell") << QStringLiteral("cjk")
+                             << QStringLiteral("The font has no character in the selected range, so "
+                                               "there is nothing to save.");
+    QTest::newRow("too wide") << QStringLiteral("wide") << tooLarge;
+    QTest::newRow("too tall") << QStringLiteral("tall") << tooLarge;
+}
+
+void ExportTest::refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.currentFont().setPointSize(11);
+    if (kind == QLatin1String("cjk")) {
+        const QRawFont raw = QRawFont::fromFont(in.currentFont(), QFontDatabase::Any);
+        for (int c = 0x4e00; c < 0x4e40; ++c)
+            QVERIFY(!raw.supportsCharacter(uint(c)));
+        setRange(in.ui(), 0x4e00, 0x4e40);
+        QCOMPARE(in.maxCharWidth(), -1);
+    } else if (kind == QLatin1String("wide")) {
+        in.maxCharWidth() = 256;
+    } else {
+        in.maxCharHeight() = 300;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("existing.vkf"));
+    const QByteArray old("an earlier file the user keeps");
+    writeFile(path, old);
+
+    // Refused before the destination is asked for: the error window only.
+    DialogAnswerer answers;
+    answers.closeError();
+    in.exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.seen(), QStringList(QStringLiteral("QErrorMessage")));
+    QCOMPARE(answers.errorTexts(), QStringList(message));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(in.currentFont().pointSize(), 11);
+}
+
+void ExportTest::largestCellIsSaved()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    setRange(in.ui(), 65, 127);
+    in.ui().TrimRightSB->setValue(1);
+    // A cell of 256 whose trimmed width of 255 the header still holds.
+    in.maxCharWidth() = 256;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.vkf"));
+    save(in, path);
+    vkf::FontFileData file;
+    QVERIFY(file.parse(readFile(path)));
+    QCOMPARE(int(file.header().cellWidth), 255);
+    QCOMPARE(file.header().codeCount(), 62);
+}
+
+void ExportTest::cannotCreate()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.currentFont().setPointSize(11);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/out.vkf"));
+
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    answers.closeError();
+    in.exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(),
+             QStringList(QStringLiteral("Could not create the specified file for writing.")));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(in.currentFont().pointSize(), 11);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void ExportTest::writeFailureKeepsOldFile()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("existing.vkf"));
+    const QByteArray old("an earlier file the user keeps");
+    writeFile(path, old);
+
+    // A file size limit stands in for a full disk: writes past it fail
+    // (with the signal ignored) instead of killing the process.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    answers.pressButton(QMessageBox::Yes);
+    answers.closeError();
+    in.exportToFile();
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(),
+             QStringList(QStringLiteral("Could not write the font file. The file is left as it was.")));
+    QCOMPARE(readFile(path), old);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList(QStringLiteral("existing.vkf")));
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void ExportTest::descriptionNamesSpinBoxSize()
+{
+    // As right after start-up: the font's own point size is not the one
+    // the spin box shows and the characters are rendered at.
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.currentFont().setPointSize(11);
+    QCOMPARE(in.ui().fontSizeSB->value(), 8);
+
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.vkf"));
+    const QString second = dir.filePath(QStringLiteral("second.vkf"));
+    save(in, first);
+    QCOMPARE(in.currentFont().pointSize(), 8);
+    save(in, second);
+
+    vkf::FontFileData file;
+    QVERIFY(file.parse(readFile(first)));
+    QFont described;
+    QVERIFY(described.fromString(file.header().description()));
+    QCOMPARE(described.pointSize(), 8);
+    QCOMPARE(described.family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(readFile(second), readFile(first));
+}
 
 QTEST_MAIN(ExportTest)
 #include "tst_export.moc"

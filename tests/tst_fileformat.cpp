@@ -1,12 +1,619 @@
+#include "fontfile/vkfexport.h"
+#include "fontfile/vkfformat.h"
+#include "render/cellmeasure.h"
+
 #include <QtTest>
 
-class FileformatTest : public QObject
+#include <memory>
+#include <vector>
+
+namespace {
+
+// An image whose pixels carry the given ink levels, row by row, as the
+// gray that reads back for each.
+QImage imageOfLevels(int width, int height, const QList<int> &levels)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int n = 0; n < width * height; ++n) {
+        const int gray = vkf::grayForInk(levels.at(n));
+        image.setPixel(n % width, n / width, qRgb(gray, gray, gray));
+    }
+    return image;
+}
+
+vkf::FontFileHeader headerFor(int cellWidth, int cellHeight, int start, int end)
+{
+    vkf::FontFileHeader h;
+    h.cellWidth = quint8(cellWidth);
+    h.cellHeight = quint8(cellHeight);
+    h.startChar = quint16(start);
+    h.endChar = quint16(end);
+    h.fontDescription = "DejaVu Sans,8,-1,5,50,0,0,0,0,0";
+    return h;
+}
+
+// The character store of a window, all entries not custom; frees the images
+// of the entries a test made custom.
+struct Store
+{
+    Store() : entries(CharStoreSize, CharEntry{false, nullptr, -1}) {}
+    ~Store()
+    {
+        for (CharEntry &e : entries)
+            delete e.image;
+    }
+    void makeCustom(int code, const QImage &image, int width)
+    {
+        delete entries[size_t(code)].image;
+        entries[size_t(code)] = CharEntry{true, new QImage(image), width};
+    }
+    std::vector<CharEntry> entries;
+};
+
+QFont dejaVuSans(int pointSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), pointSize);
+    font.setStyleName(QStringLiteral("Book"));
+    return font;
+}
+
+vkf::ExportSettings dejaVuSettings(int start, int end)
+{
+    vkf::ExportSettings s;
+    s.font = dejaVuSans(8);
+    s.description = s.font.toString();
+    s.pointSize = 8;
+    s.startChar = start;
+    s.endChar = end;
+    s.antialias = true;
+    const QSize cell = measureCell(s.font, 8, start, end, true);
+    s.maxCharWidth = cell.width();
+    s.maxCharHeight = cell.height();
+    return s;
+}
+
+} // namespace
+
+class FileFormatTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void exampleHeader_data();
+    void exampleHeader();
+    void exampleHeaderSizes();
+    void headerRoundTrip();
+
+    void exampleRecord();
+    void exampleRecordReadBack();
+    void recordImageWhiteWhereTrimsWere();
+
+    void inkLevel_data();
+    void inkLevel();
+    void readBackLevelIsStable();
+
+    void emptyRecordIsZeroBytes();
+    void oddPixelCountEndsWithZeroNibble_data();
+    void oddPixelCountEndsWithZeroNibble();
+    void positionsOutsideImageAreWhite();
+
+    void descriptionLength_data();
+    void descriptionLength();
+    void descriptionLatin1_data();
+    void descriptionLatin1();
+
+    void exportProblem_data();
+    void exportProblem();
+    void emptyRangeIsHeaderAlone_data();
+    void emptyRangeIsHeaderAlone();
+    void exportOutsideCustomImageIsWhite();
+
+    void customBit_data();
+    void customBit();
+
+    void refusedInput_data();
+    void refusedInput();
+    void acceptedInput_data();
+    void acceptedInput();
 };
 
-QTEST_MAIN(FileformatTest)
+// The example header: cell 6 x 9 with trims 1, 1, 0, 1, range 32..126,
+// spacing 1 x 1, anti-aliasing, sharpening and centring.
+void FileFormatTest::exampleHeader_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("magic") << 0 << QByteArray("VKFT");
+    QTest::newRow("version") << 4 << QByteArray::fromHex("6900");
+    QTest::newRow("cellWidth") << 6 << QByteArray::fromHex("05");
+    QTest::newRow("cellHeight") << 7 << QByteArray::fromHex("07");
+    QTest::newRow("startChar") << 8 << QByteArray::fromHex("2000");
+    QTest::newRow("endChar") << 10 << QByteArray::fromHex("7E00");
+    QTest::newRow("spaceRight") << 12 << QByteArray::fromHex("01");
+    QTest::newRow("spaceBelow") << 13 << QByteArray::fromHex("01");
+    QTest::newRow("borderLeft") << 14 << QByteArray::fromHex("02");
+    QTest::newRow("borderTop") << 15 << QByteArray::fromHex("02");
+    QTest::newRow("options") << 16 << QByteArray::fromHex("19");
+    const QByteArray description("DejaVu Sans,8,-1,5,50,0,0,0,0,0");
+    QTest::newRow("description") << 17 << description;
+    QTest::newRow("zero fill") << 17 + int(description.size())
+                               << QByteArray(128 - int(description.size()), '\0');
+    QTest::newRow("trimTop") << 145 << QByteArray::fromHex("01");
+    QTest::newRow("trimBottom") << 146 << QByteArray::fromHex("01");
+    QTest::newRow("trimLeft") << 147 << QByteArray::fromHex("00");
+    QTest::newRow("trimRight") << 148 << QByteArray::fromHex("01");
+}
+
+static vkf::FontFileHeader exampleHeaderFields()
+{
+    vkf::FontFileHeader h;
+    h.cellWidth = 5;
+    h.cellHeight = 7;
+    h.startChar = 32;
+    h.endChar = 126;
+    h.spaceRight = 1;
+    h.spaceBelow = 1;
+    h.borderLeft = 2;
+    h.borderTop = 2;
+    h.options = vkf::AntialiasBit | vkf::SharpenBit | vkf::CenterBit;
+    h.fontDescription = "DejaVu Sans,8,-1,5,50,0,0,0,0,0";
+    h.trimTop = 1;
+    h.trimBottom = 1;
+    h.trimLeft = 0;
+    h.trimRight = 1;
+    return h;
+}
+
+void FileFormatTest::exampleHeader()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+
+    const QByteArray encoded = vkf::encodeHeader(exampleHeaderFields());
+    QCOMPARE(encoded.size(), 149);
+    QCOMPARE(encoded.mid(offset, bytes.size()).toHex(' '), bytes.toHex(' '));
+}
+
+void FileFormatTest::exampleHeaderSizes()
+{
+    const vkf::FontFileHeader h = exampleHeaderFields();
+    QCOMPARE(h.recordSize(), 20);
+    QCOMPARE(h.codeCount(), 94);
+    QCOMPARE(h.fileSize(), qint64(2029));
+}
+
+void FileFormatTest::headerRoundTrip()
+{
+    vkf::FontFileHeader h = exampleHeaderFields();
+    // Values that need both bytes and the top bits of the byte fields.
+    h.startChar = 0x1234;
+    h.endChar = 0xfffe;
+    h.cellWidth = 255;
+    h.borderLeft = 0x80;
+    const QByteArray encoded = vkf::encodeHeader(h);
+
+    vkf::FontFileHeader read;
+    QVERIFY(vkf::decodeHeader(encoded.constData(), encoded.size(), &read));
+    QCOMPARE(read.cellWidth, h.cellWidth);
+    QCOMPARE(read.cellHeight, h.cellHeight);
+    QCOMPARE(read.startChar, h.startChar);
+    QCOMPARE(read.endChar, h.endChar);
+    QCOMPARE(read.spaceRight, h.spaceRight);
+    QCOMPARE(read.spaceBelow, h.spaceBelow);
+    QCOMPARE(read.borderLeft, h.borderLeft);
+    QCOMPARE(read.borderTop, h.borderTop);
+    QCOMPARE(read.options, h.options);
+    QCOMPARE(read.fontDescription, h.fontDescription);
+    QCOMPARE(read.trimTop, h.trimTop);
+    QCOMPARE(read.trimBottom, h.trimBottom);
+    QCOMPARE(read.trimLeft, h.trimLeft);
+    QCOMPARE(read.trimRight, h.trimRight);
+}
+
+void FileFormatTest::exampleRecord()
+{
+    const QImage image = imageOfLevels(3, 3, {7, 2, 0, 0, 5, 7, 1, 0, 6});
+    QByteArray out;
+    vkf::appendRecord(out, vkf::StatusCustom, 2, image, 0, 0, 3, 3);
+    QCOMPARE(out.toHex(' '), QByteArray("03 02 72 00 57 10 60"));
+    QCOMPARE(out.size(), vkf::recordSize(3, 3));
+}
+
+void FileFormatTest::exampleRecordReadBack()
+{
+    QByteArray file = vkf::encodeHeader(headerFor(3, 3, 65, 66));
+    file += QByteArray::fromHex("03027200571060");
+
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    const vkf::CharRecord record = data.record(65);
+    QCOMPARE(record.status, quint8(3));
+    QCOMPARE(record.charWidth, quint8(2));
+    QVERIFY(record.isCustom());
+
+    const QImage image = data.recordImage(65);
+    QCOMPARE(image.size(), QSize(3, 3));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    const int expected[3][3] = {{31, 191, 255}, {255, 95, 31}, {223, 255, 63}};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const int g = expected[y][x];
+            QCOMPARE(image.pixel(x, y), qRgb(g, g, g));
+        }
+    }
+}
+
+void FileFormatTest::recordImageWhiteWhereTrimsWere()
+{
+    vkf::FontFileHeader h = headerFor(3, 3, 65, 66);
+    h.trimLeft = 2;
+    h.trimTop = 1;
+    h.trimRight = 4; // not part of the image: the fitting adds it
+    h.trimBottom = 3;
+    QByteArray file = vkf::encodeHeader(h) + QByteArray::fromHex("03027200571060");
+
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    const QImage image = data.recordImage(65);
+    QCOMPARE(image.size(), QSize(5, 4));
+    const QImage expected = imageOfLevels(3, 3, {7, 2, 0, 0, 5, 7, 1, 0, 6});
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const QRgb want = (x < 2 || y < 1) ? qRgb(255, 255, 255) : expected.pixel(x - 2, y - 1);
+            QCOMPARE(image.pixel(x, y), want);
+        }
+    }
+}
+
+void FileFormatTest::inkLevel_data()
+{
+    QTest::addColumn<QRgb>("pixel");
+    QTest::addColumn<int>("ink");
+
+    QTest::newRow("white") << qRgb(255, 255, 255) << 0;
+    QTest::newRow("black") << qRgb(0, 0, 0) << 7;
+    QTest::newRow("gray 128") << qRgb(128, 128, 128) << 3;
+    QTest::newRow("gray 200") << qRgb(200, 200, 200) << 1;
+    // The boundaries of the level table.
+    const int lowest[8] = {224, 192, 160, 128, 96, 64, 32, 0};
+    for (int ink = 0; ink < 8; ++ink) {
+        const int low = lowest[ink];
+        const int high = ink == 0 ? 255 : lowest[ink - 1] - 1;
+        QTest::addRow("level %d low %d", ink, low) << qRgb(low, low, low) << ink;
+        QTest::addRow("level %d high %d", ink, high) << qRgb(high, high, high) << ink;
+    }
+    // Colour fringes count through the gray level, not one channel:
+    // (11 * 255) / 32 = 87, (16 * 255) / 32 = 127, (5 * 255) / 32 = 39.
+    QTest::newRow("red") << qRgb(255, 0, 0) << 5;
+    QTest::newRow("green") << qRgb(0, 255, 0) << 4;
+    QTest::newRow("blue") << qRgb(0, 0, 255) << 6;
+}
+
+void FileFormatTest::inkLevel()
+{
+    QFETCH(QRgb, pixel);
+    QFETCH(int, ink);
+    QCOMPARE(vkf::inkLevel(pixel), ink);
+}
+
+void FileFormatTest::readBackLevelIsStable()
+{
+    for (int ink = 0; ink < 8; ++ink) {
+        const int gray = vkf::grayForInk(ink);
+        QCOMPARE(vkf::inkLevel(qRgb(gray, gray, gray)), ink);
+    }
+}
+
+void FileFormatTest::emptyRecordIsZeroBytes()
+{
+    QByteArray out("x");
+    vkf::appendEmptyRecord(out, 5, 7);
+    QCOMPARE(out, QByteArray("x") + QByteArray(20, '\0'));
+}
+
+void FileFormatTest::oddPixelCountEndsWithZeroNibble_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("pixels");
+
+    QTest::newRow("1 x 1") << 1 << 1 << QByteArray::fromHex("70");
+    QTest::newRow("3 x 1") << 3 << 1 << QByteArray::fromHex("7770");
+    QTest::newRow("5 x 3") << 5 << 3 << QByteArray::fromHex("7777777777777770");
+    QTest::newRow("2 x 1, even") << 2 << 1 << QByteArray::fromHex("77");
+}
+
+void FileFormatTest::oddPixelCountEndsWithZeroNibble()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, pixels);
+
+    QImage black(width, height, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QByteArray out;
+    vkf::appendRecord(out, vkf::StatusFromFont, quint8(width), black, 0, 0, width, height);
+    QCOMPARE(out.size(), vkf::recordSize(width, height));
+    QCOMPARE(out.mid(2).toHex(' '), pixels.toHex(' '));
+}
+
+void FileFormatTest::positionsOutsideImageAreWhite()
+{
+    // A 2 x 2 black image read as a 3 x 3 cell: the third column and row
+    // lie outside it.
+    QImage black(2, 2, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QByteArray out;
+    vkf::appendRecord(out, vkf::StatusCustom, 3, black, 0, 0, 3, 3);
+    QCOMPARE(out.toHex(' '), QByteArray("03 03 77 07 70 00 00"));
+
+    // With trims the cell starts inside and runs out at the right and bottom.
+    out.clear();
+    vkf::appendRecord(out, vkf::StatusCustom, 2, black, 1, 1, 2, 2);
+    QCOMPARE(out.toHex(' '), QByteArray("03 02 70 00"));
+}
+
+void FileFormatTest::descriptionLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("127") << 127 << 127;
+    QTest::newRow("128") << 128 << 128;
+    QTest::newRow("200") << 200 << 128;
+    QTest::newRow("empty") << 0 << 0;
+}
+
+void FileFormatTest::descriptionLength()
+{
+    QFETCH(int, length);
+    QFETCH(int, stored);
+
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'a' + i % 26);
+    vkf::FontFileHeader h = headerFor(1, 1, 32, 32);
+    h.fontDescription = vkf::descriptionField(text);
+    QCOMPARE(h.fontDescription.size(), stored);
+
+    const QByteArray encoded = vkf::encodeHeader(h);
+    QCOMPARE(encoded.size(), 149);
+    QCOMPARE(encoded.mid(17, stored), text.left(stored).toLatin1());
+    // Zero fill up to the trims; no terminator when the field is full.
+    QCOMPARE(encoded.mid(17 + stored, 128 - stored), QByteArray(128 - stored, '\0'));
+    QCOMPARE(encoded.at(145), char(0));
+
+    vkf::FontFileHeader read;
+    // Marks in the trims, so that a reader running past the field shows.
+    QByteArray marked = encoded;
+    marked[145] = 'X';
+    marked[146] = 'Y';
+    QVERIFY(vkf::decodeHeader(marked.constData(), marked.size(), &read));
+    QCOMPARE(read.fontDescription, text.left(stored).toLatin1());
+    QCOMPARE(read.description(), text.left(stored));
+}
+
+void FileFormatTest::descriptionLatin1_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+
+    QTest::newRow("ascii") << QStringLiteral("DejaVu Sans,8") << QByteArray("DejaVu Sans,8");
+    QTest::newRow("latin-1") << QStringLiteral("Z\u00fcrich \u00e9") << QByteArray("Z\xfcrich \xe9");
+    QTest::newRow("greek") << QStringLiteral("\u03a9mega") << QByteArray("?mega");
+    QTest::newRow("cjk") << QStringLiteral("\u4e00\u4e01,9") << QByteArray("??,9");
+    QTest::newRow("beyond the BMP")
+            << QString::fromUcs4(U"a\U0001F600b") << QByteArray("a?b");
+}
+
+void FileFormatTest::descriptionLatin1()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+
+    QCOMPARE(vkf::descriptionField(text), field);
+    vkf::FontFileHeader h = headerFor(1, 1, 32, 32);
+    h.fontDescription = vkf::descriptionField(text);
+    const QByteArray encoded = vkf::encodeHeader(h);
+    vkf::FontFileHeader read;
+    QVERIFY(vkf::decodeHeader(encoded.constData(), encoded.size(), &read));
+    QCOMPARE(read.description(), QString::fromLatin1(field));
+}
+
+void FileFormatTest::exportProblem_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("trimRight");
+    QTest::addColumn<int>("trimBottom");
+    QTest::addColumn<int>("problem");
+
+    const int none = int(vkf::ExportProblem::None);
+    const int noCell = int(vkf::ExportProblem::NoCell);
+    const int tooLarge = int(vkf::ExportProblem::CellTooLarge);
+    QTest::newRow("ordinary") << 8 << 9 << 1 << 1 << none;
+    QTest::newRow("no character of the range") << -1 << -1 << 0 << 0 << noCell;
+    QTest::newRow("no width") << -1 << 9 << 0 << 0 << noCell;
+    QTest::newRow("no height") << 8 << -1 << 0 << 0 << noCell;
+    // Zero-width characters only: a cell of no columns, still describable.
+    QTest::newRow("zero width") << 0 << 9 << 0 << 0 << none;
+    QTest::newRow("255 wide") << 255 << 9 << 0 << 0 << none;
+    QTest::newRow("256 wide") << 256 << 9 << 0 << 0 << tooLarge;
+    QTest::newRow("256 wide, trimmed to 255") << 256 << 9 << 1 << 0 << none;
+    QTest::newRow("256 tall") << 8 << 256 << 0 << 0 << tooLarge;
+    QTest::newRow("300 tall, trimmed to 255") << 8 << 300 << 0 << 45 << none;
+}
+
+void FileFormatTest::exportProblem()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, trimRight);
+    QFETCH(int, trimBottom);
+    QFETCH(int, problem);
+
+    vkf::ExportSettings s;
+    s.maxCharWidth = width;
+    s.maxCharHeight = height;
+    s.trims.right = trimRight;
+    s.trims.bottom = trimBottom;
+    QCOMPARE(int(vkf::exportProblem(s)), problem);
+}
+
+void FileFormatTest::emptyRangeIsHeaderAlone_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    QTest::newRow("empty") << 65 << 65;
+    QTest::newRow("inverted") << 200 << 126;
+}
+
+void FileFormatTest::emptyRangeIsHeaderAlone()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    vkf::ExportSettings s = dejaVuSettings(32, 126);
+    s.startChar = start;
+    s.endChar = end;
+    Store store;
+    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    QCOMPARE(file.size(), 149);
+    QCOMPARE(file, vkf::encodeHeader(vkf::exportHeader(s)));
+
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    QCOMPARE(data.header().codeCount(), 0);
+}
+
+void FileFormatTest::exportOutsideCustomImageIsWhite()
+{
+    vkf::ExportSettings s = dejaVuSettings(65, 67);
+    QVERIFY(s.maxCharWidth > 2 && s.maxCharHeight > 2);
+    // A stored image smaller than the cell, as after a measure that the
+    // image was not yet fitted to.
+    QImage small(2, 2, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    Store store;
+    store.makeCustom(65, small, 1);
+
+    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    const QImage image = data.recordImage(65);
+    QCOMPARE(data.record(65).status, quint8(vkf::StatusCustom));
+    QCOMPARE(image.size(), QSize(s.maxCharWidth, s.maxCharHeight));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = x < 2 && y < 2 ? 31 : 255;
+            QCOMPARE(image.pixel(x, y), qRgb(g, g, g));
+        }
+    }
+}
+
+void FileFormatTest::customBit_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("custom");
+
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("2") << 2 << true;
+    QTest::newRow("3") << 3 << true;
+    QTest::newRow("other bits, custom") << 0xfe << true;
+    QTest::newRow("other bits, not custom") << 0xfd << false;
+}
+
+void FileFormatTest::customBit()
+{
+    QFETCH(int, status);
+    QFETCH(bool, custom);
+
+    QByteArray file = vkf::encodeHeader(headerFor(3, 3, 65, 66));
+    QByteArray record = QByteArray::fromHex("03027200571060");
+    record[0] = char(status);
+    file += record;
+
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    QCOMPARE(data.record(65).status, quint8(status));
+    QCOMPARE(data.record(65).isCustom(), custom);
+}
+
+static QByteArray validFile()
+{
+    QByteArray file = vkf::encodeHeader(headerFor(3, 3, 65, 68));
+    for (int i = 0; i < 3; ++i)
+        file += QByteArray::fromHex("03027200571060");
+    return file;
+}
+
+void FileFormatTest::refusedInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray valid = validFile();
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("magic only") << QByteArray("VKFT");
+    QTest::newRow("148 bytes") << vkf::encodeHeader(headerFor(3, 3, 65, 65)).left(148);
+
+    QByteArray magic = valid;
+    magic[3] = 'X';
+    QTest::newRow("wrong magic") << magic;
+    QByteArray lower = valid;
+    lower[0] = 'v';
+    QTest::newRow("magic in lower case") << lower;
+
+    for (int version : {104, 106, 0x6900, 0}) {
+        QByteArray v = valid;
+        v[4] = char(version & 0xff);
+        v[5] = char(version >> 8);
+        QTest::addRow("version %d", version) << v;
+    }
+
+    QTest::newRow("one byte short") << valid.left(valid.size() - 1);
+    QTest::newRow("last record missing") << valid.left(valid.size() - 7);
+    QTest::newRow("header alone, records announced") << valid.left(149);
+}
+
+void FileFormatTest::refusedInput()
+{
+    QFETCH(QByteArray, bytes);
+
+    // A buffer of exactly the input's size, so that a read past its end is
+    // caught by the sanitizers.
+    std::unique_ptr<char[]> exact(new char[size_t(qMax<qsizetype>(1, bytes.size()))]);
+    std::memcpy(exact.get(), bytes.constData(), size_t(bytes.size()));
+    const QByteArray raw = QByteArray::fromRawData(exact.get(), bytes.size());
+
+    vkf::FontFileData data;
+    QVERIFY(!data.parse(raw));
+}
+
+void FileFormatTest::acceptedInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("codes");
+
+    QTest::newRow("header alone, empty range") << vkf::encodeHeader(headerFor(3, 3, 65, 65)) << 0;
+    QTest::newRow("header alone, inverted range")
+            << vkf::encodeHeader(headerFor(3, 3, 300, 200)) << 0;
+    QTest::newRow("three records") << validFile() << 3;
+    QTest::newRow("cell of no pixels")
+            << vkf::encodeHeader(headerFor(0, 9, 65, 67)) + QByteArray::fromHex("01000100") << 2;
+}
+
+void FileFormatTest::acceptedInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, codes);
+
+    vkf::FontFileData data;
+    QVERIFY(data.parse(bytes));
+    QCOMPARE(data.header().codeCount(), codes);
+}
+
+QTEST_MAIN(FileFormatTest)
 #include "tst_fileformat.moc"

@@ -1,12 +1,619 @@
+#include "ui_mainwindow.h"
+
+#include "dialoganswerer.h"
+#include "fontfile/vkfformat.h"
+#include "inspector.h"
+#include "render/glyph.h"
+
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QImage patternImage(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
+            image.setPixel(x, y, qRgb(gray, gray, gray));
+        }
+    }
+    return image;
+}
+
+int readBack(QRgb pixel)
+{
+    return vkf::grayForInk(vkf::inkLevel(pixel));
+}
+
+void save(MainWindowInspector &in, const QString &path)
+{
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    in.exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+}
+
+// Loads through the dialog; error is the text of the error window expected
+// on the way, if any.
+void load(MainWindowInspector &in, const QString &path, const QString &error = QString())
+{
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    if (!error.isNull())
+        answers.closeError();
+    in.loadFromFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
+}
+
+void setRange(Ui_MainWindow &ui, int start, int end)
+{
+    if (start >= ui.endSB->value()) {
+        ui.endSB->setValue(end);
+        ui.startSB->setValue(start);
+    } else {
+        ui.startSB->setValue(start);
+        ui.endSB->setValue(end);
+    }
+    QCOMPARE(ui.startSB->value(), start);
+    QCOMPARE(ui.endSB->value(), end);
+}
+
+// A file of the given header with a record of status 0 for every code.
+QByteArray emptyFile(const vkf::FontFileHeader &header)
+{
+    QByteArray file = vkf::encodeHeader(header);
+    for (int i = 0; i < header.codeCount(); ++i)
+        vkf::appendEmptyRecord(file, header.cellWidth, header.cellHeight);
+    return file;
+}
+
+vkf::FontFileHeader dejaVuHeader(int start, int end)
+{
+    vkf::FontFileHeader h;
+    h.cellWidth = 8;
+    h.cellHeight = 9;
+    h.startChar = quint16(start);
+    h.endChar = quint16(end);
+    h.fontDescription = vkf::descriptionField(dejaVuSans(8).toString());
+    return h;
+}
+
+// The values of every control a load restores.
+struct Controls
+{
+    QList<int> values;
+    QList<bool> checked;
+    QList<bool> enabled;
+    bool operator==(const Controls &o) const
+    {
+        return values == o.values && checked == o.checked && enabled == o.enabled;
+    }
+};
+
+Controls controlsOf(Ui_MainWindow &ui)
+{
+    Controls c;
+    for (QSpinBox *box : {ui.fontSizeSB, ui.startSB, ui.endSB, ui.TrimLeftSB, ui.TrimRightSB,
+                          ui.TrimTopSB, ui.TrimBottomSB, ui.spaceRightSB, ui.spaceBelowSB})
+        c.values << box->value();
+    for (QCheckBox *box : {ui.antialiasCB, ui.proportionalCB, ui.mergeAACB, ui.darkenCB, ui.centerCB}) {
+        c.checked << box->isChecked();
+        c.enabled << box->isEnabled();
+    }
+    return c;
+}
+
+char *toString(const Controls &c)
+{
+    QString text = QStringLiteral("values");
+    for (int v : c.values)
+        text += QLatin1Char(' ') + QString::number(v);
+    text += QStringLiteral(" checked");
+    for (bool b : c.checked)
+        text += b ? QStringLiteral(" 1") : QStringLiteral(" 0");
+    text += QStringLiteral(" enabled");
+    for (bool b : c.enabled)
+        text += b ? QStringLiteral(" 1") : QStringLiteral(" 0");
+    return qstrdup(text.toLatin1().constData());
+}
+
+// Everything of the editor a refused load must leave alone.
+struct EditorState
+{
+    Controls controls;
+    QString font;
+    int selectedChar = 0;
+    int maxCharWidth = 0;
+    int maxCharHeight = 0;
+    std::map<int, std::pair<int, QImage>> custom;
+    QStringList table;
+
+    bool operator==(const EditorState &o) const
+    {
+        return controls == o.controls && font == o.font && selectedChar == o.selectedChar
+               && maxCharWidth == o.maxCharWidth && maxCharHeight == o.maxCharHeight
+               && custom == o.custom && table == o.table;
+    }
+};
+
+EditorState stateOf(MainWindowInspector &in)
+{
+    EditorState s;
+    s.controls = controlsOf(in.ui());
+    s.font = in.currentFont().toString();
+    s.selectedChar = in.selectedChar();
+    s.maxCharWidth = in.maxCharWidth();
+    s.maxCharHeight = in.maxCharHeight();
+    for (int c = 0; c < CharStoreSize; ++c) {
+        const CharEntry &e = in.entry(c);
+        if (e.custom)
+            s.custom[c] = {e.width, *e.image};
+    }
+    const QTableWidget *table = in.ui().charListTW;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int col = 0; col < table->columnCount(); ++col) {
+            const QTableWidgetItem *item = table->item(r, col);
+            s.table << (item ? item->text() : QStringLiteral("<none>"));
+        }
+    }
+    return s;
+}
+
+} // namespace
 
 class LoadTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void roundTrip_data();
+    void roundTrip();
+    void mergeWithoutAntialiasing();
+    void refused_data();
+    void refused();
+    void range_data();
+    void range();
+    void pointSizeOfTheCharacters();
+    void rejectedDescription();
+    void emptyRange();
 };
+
+void LoadTest::roundTrip_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<bool>("center");
+    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
+    QTest::addColumn<int>("spaceRight");
+    QTest::addColumn<int>("spaceBelow");
+    QTest::addColumn<QString>("targetFamily");
+    QTest::addColumn<int>("targetSize");
+
+    const QString sans = QStringLiteral("DejaVu Sans");
+    QTest::newRow("trims on all sides, other size")
+            << 32 << 126 << true << false << true << true << true << QList<int>{1, 2, 1, 2} << 2
+            << 1 << sans << 12;
+    QTest::newRow("no trims, merge, other range")
+            << 120 << 170 << true << true << false << false << false << QList<int>{0, 0, 0, 0}
+            << 0 << 3 << sans << 8;
+    // Same size and range in a font of a narrower cell: nothing but the load
+    // itself measures the loaded font before the characters are fitted.
+    QTest::newRow("into a narrower font")
+            << 32 << 126 << false << false << false << true << false << QList<int>{0, 1, 0, 1}
+            << 1 << 0 << QStringLiteral("DejaVu Sans Mono") << 8;
+}
+
+void LoadTest::roundTrip()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    QFETCH(bool, proportional);
+    QFETCH(bool, center);
+    QFETCH(QList<int>, trims);
+    QFETCH(int, spaceRight);
+    QFETCH(int, spaceBelow);
+    QFETCH(QString, targetFamily);
+    QFETCH(int, targetSize);
+
+    auto source = makeDejaVuWindow(8);
+    MainWindowInspector src(*source);
+    Ui_MainWindow &ui = src.ui();
+    setRange(ui, start, end);
+    ui.antialiasCB->setChecked(aa);
+    ui.mergeAACB->setChecked(merge);
+    ui.darkenCB->setChecked(sharpen);
+    ui.proportionalCB->setChecked(proportional);
+    ui.centerCB->setChecked(center);
+    ui.TrimTopSB->setValue(trims[0]);
+    ui.TrimBottomSB->setValue(trims[1]);
+    ui.TrimLeftSB->setValue(trims[2]);
+    ui.TrimRightSB->setValue(trims[3]);
+    ui.spaceRightSB->setValue(spaceRight);
+    ui.spaceBelowSB->setValue(spaceBelow);
+    const int w = src.maxCharWidth();
+    const int h = src.maxCharHeight();
+    const QList<int> codes{start, start + 5, end - 1};
+    for (int i = 0; i < codes.size(); ++i)
+        src.makeCustom(codes[i], patternImage(w, h, i), 2 + i);
+    src.updateTable();
+    const Controls saved = controlsOf(ui);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("font.vkf"));
+    save(src, path);
+
+    auto target = makeDejaVuWindow(targetSize);
+    MainWindowInspector dst(*target);
+    if (targetFamily != QLatin1String("DejaVu Sans")) {
+        QFont other(targetFamily, targetSize);
+        other.setStyleName(QStringLiteral("Book"));
+        dst.currentFont() = other;
+        dst.updateTable();
+    }
+    dst.makeCustom(40, patternImage(dst.maxCharWidth(), dst.maxCharHeight(), 9), 1);
+    if (targetFamily != QLatin1String("DejaVu Sans"))
+        QVERIFY(dst.maxCharWidth() < w);
+    const int selected = dst.selectedChar();
+
+    load(dst, path);
+
+    QCOMPARE(controlsOf(dst.ui()), saved);
+    QCOMPARE(dst.currentFont().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(dst.currentFont().pointSize(), 8);
+    QCOMPARE(dst.maxCharWidth(), w);
+    QCOMPARE(dst.maxCharHeight(), h);
+    QCOMPARE(dst.selectedChar(), selected);
+    QCOMPARE(dst.customCount(), codes.size());
+    const int cellWidth = w - trims[2] - trims[3];
+    for (int i = 0; i < codes.size(); ++i) {
+        const CharEntry &entry = dst.entry(codes[i]);
+        QVERIFY(entry.custom);
+        QCOMPARE(entry.width, proportional ? qMin(2 + i, cellWidth) : cellWidth);
+        const QImage original = patternImage(w, h, i);
+        const QImage &image = *entry.image;
+        QCOMPARE(image.size(), QSize(w, h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool kept = x >= trims[2] && x < w - trims[3] && y >= trims[0]
+                                  && y < h - trims[1];
+                const int gray = kept ? readBack(original.pixel(x, y)) : 255;
+                QCOMPARE(image.pixel(x, y), qRgb(gray, gray, gray));
+            }
+        }
+    }
+}
+
+void LoadTest::mergeWithoutAntialiasing()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.ui().antialiasCB->setChecked(true);
+    in.ui().mergeAACB->setChecked(true);
+    in.ui().darkenCB->setChecked(true);
+
+    vkf::FontFileHeader h = dejaVuHeader(32, 126);
+    h.options = vkf::MergeBit | vkf::SharpenBit | vkf::ProportionalBit;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("merge.vkf"));
+    writeFile(path, emptyFile(h));
+    load(in, path);
+
+    Ui_MainWindow &ui = in.ui();
+    QVERIFY(!ui.antialiasCB->isChecked());
+    QVERIFY(!ui.mergeAACB->isChecked());
+    QVERIFY(!ui.mergeAACB->isEnabled());
+    QVERIFY(!ui.darkenCB->isChecked());
+    QVERIFY(!ui.darkenCB->isEnabled());
+    QVERIFY(ui.proportionalCB->isChecked());
+}
+
+void LoadTest::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QString invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
+    vkf::FontFileHeader h = dejaVuHeader(32, 126);
+    h.options = vkf::AntialiasBit | vkf::CenterBit;
+    h.trimLeft = 1;
+    h.spaceRight = 3;
+    const QByteArray valid = emptyFile(h);
+
+    QTest::newRow("cannot open") << QStringLiteral("socket") << QByteArray()
+                                 << QStringLiteral("Could not open the specified file for reading.");
+    QTest::newRow("empty") << QStringLiteral("file") << QByteArray() << invalid;
+    QTest::newRow("shorter than the header") << QStringLiteral("file") << valid.left(148) << invalid;
+    QByteArray magic = valid;
+    magic[0] = 'W';
+    QTest::newRow("wrong magic") << QStringLiteral("file") << magic << invalid;
+    QByteArray version = valid;
+    version[4] = 104;
+    QTest::newRow("wrong version") << QStringLiteral("file") << version << invalid;
+    QTest::newRow("truncated records") << QStringLiteral("file") << valid.left(valid.size() - 1)
+                                       << invalid;
+    QTest::newRow("header alone, records announced") << QStringLiteral("file") << valid.left(149)
+                                                     << invalid;
+}
+
+void LoadTest::refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    auto window = makeDejaVuWindow(9);
+    MainWindowInspector in(*window);
+    setRange(in.ui(), 40, 200);
+    in.ui().proportionalCB->setChecked(true);
+    in.ui().TrimTopSB->setValue(2);
+    in.ui().spaceBelowSB->setValue(4);
+    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
+    in.makeCustom(150, patternImage(in.maxCharWidth(), in.maxCharHeight(), 2), 5);
+    in.updateTable();
+    in.charSelected(1, 3);
+    const EditorState before = stateOf(in);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.vkf"));
+    int socketFd = -1;
+    if (kind == QLatin1String("socket")) {
+        // Exists for the dialog, but cannot be opened as a file, even by root.
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else {
+        writeFile(path, bytes);
+    }
+
+    load(in, path, message);
+    if (socketFd >= 0)
+        ::close(socketFd);
+
+    const EditorState after = stateOf(in);
+    QCOMPARE(after.controls, before.controls);
+    QCOMPARE(after.font, before.font);
+    QCOMPARE(after.table, before.table);
+    QVERIFY(after == before);
+}
+
+void LoadTest::range_data()
+{
+    QTest::addColumn<int>("currentStart");
+    QTest::addColumn<int>("currentEnd");
+    QTest::addColumn<int>("fileStart");
+    QTest::addColumn<int>("fileEnd");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    QTest::newRow("above the current range") << 32 << 126 << 200 << 300 << 200 << 300;
+    QTest::newRow("starting at the current end") << 32 << 126 << 126 << 200 << 126 << 200;
+    QTest::newRow("overlapping the current range") << 32 << 126 << 100 << 300 << 100 << 300;
+    QTest::newRow("below the current range") << 400 << 500 << 200 << 300 << 200 << 300;
+    QTest::newRow("far below") << 1000 << 1100 << 32 << 126 << 32 << 126;
+    // The spin boxes' own correction decides an inverted range.
+    QTest::newRow("inverted") << 32 << 126 << 300 << 200 << 199 << 200;
+}
+
+void LoadTest::range()
+{
+    QFETCH(int, currentStart);
+    QFETCH(int, currentEnd);
+    QFETCH(int, fileStart);
+    QFETCH(int, fileEnd);
+    QFETCH(int, start);
+    QFETCH(int, end);
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    setRange(in.ui(), currentStart, currentEnd);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("range.vkf"));
+    writeFile(path, emptyFile(dejaVuHeader(fileStart, fileEnd)));
+    load(in, path);
+
+    QCOMPARE(in.ui().startSB->value(), start);
+    QCOMPARE(in.ui().endSB->value(), end);
+    const QTableWidgetItem *first = in.ui().charListTW->item(0, 0);
+    QVERIFY(first);
+    QCOMPARE(first->text(), QStringLiteral("%1 (0x%2)").arg(start).arg(start, 4, 16, QLatin1Char('0')));
+}
+
+void LoadTest::pointSizeOfTheCharacters()
+{
+    // As right after start-up: the font's own point size differs from the
+    // one the spin box shows and the characters are rendered at.
+    auto source = makeDejaVuWindow(8);
+    MainWindowInspector src(*source);
+    src.currentFont().setPointSize(11);
+    src.ui().antialiasCB->setChecked(true);
+    src.ui().proportionalCB->setChecked(true);
+    src.ui().TrimTopSB->setValue(1);
+    src.makeCustom(66, patternImage(src.maxCharWidth(), src.maxCharHeight(), 4), 3);
+    src.updateTable();
+
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.vkf"));
+    const QString second = dir.filePath(QStringLiteral("second.vkf"));
+    save(src, first);
+
+    auto target = makeDejaVuWindow(8);
+    MainWindowInspector dst(*target);
+    dst.ui().fontSizeSB->setValue(14);
+    load(dst, first);
+    QCOMPARE(dst.ui().fontSizeSB->value(), 8);
+    QCOMPARE(dst.currentFont().pointSize(), 8);
+    QCOMPARE(dst.maxCharWidth(), src.maxCharWidth());
+    QCOMPARE(dst.maxCharHeight(), src.maxCharHeight());
+
+    save(dst, second);
+    const QByteArray bytes = readFile(first);
+    QVERIFY(bytes.size() > 149);
+    QCOMPARE(readFile(second).toHex(), bytes.toHex());
+}
+
+void LoadTest::rejectedDescription()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.makeCustom(40, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
+    in.updateTable();
+    const QString font = in.currentFont().toString();
+
+    // A description cut at 128 bytes in its third field.
+    const QByteArray description = QByteArray(123, 'F') + ",8,-1";
+    QCOMPARE(description.size(), 128);
+    QFont probe;
+    QVERIFY(!probe.fromString(QString::fromLatin1(description)));
+
+    vkf::FontFileHeader h;
+    h.cellWidth = 5;
+    h.cellHeight = 7;
+    h.startChar = 200;
+    h.endChar = 205;
+    h.options = vkf::AntialiasBit | vkf::ProportionalBit | vkf::CenterBit;
+    h.fontDescription = description;
+    h.trimTop = 1;
+    h.trimLeft = 1;
+    h.spaceRight = 1;
+    h.spaceBelow = 2;
+    QByteArray file = vkf::encodeHeader(h);
+    const QList<int> statuses{0, 1, 3, 2, 0};
+    QList<QImage> cells;
+    for (int i = 0; i < statuses.size(); ++i) {
+        cells << patternImage(5, 7, i);
+        if (statuses[i] == 0)
+            vkf::appendEmptyRecord(file, 5, 7);
+        else
+            vkf::appendRecord(file, quint8(statuses[i]), quint8(i + 1), cells[i], 0, 0, 5, 7);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unknown.vkf"));
+    writeFile(path, file);
+
+    load(in, path,
+         QStringLiteral("Could not re-open original font style. All characters will be custom characters."));
+
+    QCOMPARE(in.currentFont().toString(), font);
+    Ui_MainWindow &ui = in.ui();
+    QCOMPARE(ui.fontSizeSB->value(), 8);
+    QCOMPARE(ui.startSB->value(), 200);
+    QCOMPARE(ui.endSB->value(), 205);
+    QVERIFY(ui.antialiasCB->isChecked());
+    QVERIFY(ui.proportionalCB->isChecked());
+    QVERIFY(!ui.mergeAACB->isChecked());
+    QVERIFY(!ui.darkenCB->isChecked());
+    QVERIFY(ui.centerCB->isChecked());
+    QCOMPARE(ui.TrimTopSB->value(), 1);
+    QCOMPARE(ui.TrimBottomSB->value(), 0);
+    QCOMPARE(ui.TrimLeftSB->value(), 1);
+    QCOMPARE(ui.TrimRightSB->value(), 0);
+    QCOMPARE(ui.spaceRightSB->value(), 1);
+    QCOMPARE(ui.spaceBelowSB->value(), 2);
+
+    QVERIFY(!in.entry(40).custom);
+    QCOMPARE(in.customCount(), 3);
+    const int w = in.maxCharWidth();
+    const int hgt = in.maxCharHeight();
+    QVERIFY(w > 0 && hgt > 0);
+    for (int i = 0; i < statuses.size(); ++i) {
+        const CharEntry &entry = in.entry(200 + i);
+        QCOMPARE(entry.custom, statuses[i] != 0);
+        if (!entry.custom)
+            continue;
+        QCOMPARE(entry.width, i + 1);
+        // The record's cell at the trims' offset, white around it, then
+        // fitted to the cell of the current font.
+        QImage built(6, 8, QImage::Format_RGB32);
+        built.fill(Qt::white);
+        for (int y = 0; y < 7; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int gray = readBack(cells[i].pixel(x, y));
+                built.setPixel(x + 1, y + 1, qRgb(gray, gray, gray));
+            }
+        }
+        const QImage &image = *entry.image;
+        QCOMPARE(image.size(), QSize(w, hgt));
+        for (int y = 0; y < hgt; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb want = built.valid(x, y) ? built.pixel(x, y) : qRgb(255, 255, 255);
+                QCOMPARE(image.pixel(x, y), want);
+            }
+        }
+    }
+}
+
+void LoadTest::emptyRange()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector in(*window);
+    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
+    in.updateTable();
+
+    vkf::FontFileHeader h = dejaVuHeader(300, 300);
+    h.cellWidth = 3;
+    h.cellHeight = 3;
+    h.options = vkf::AntialiasBit | vkf::SharpenBit;
+    h.trimBottom = 1;
+    h.trimRight = 1;
+    h.spaceBelow = 5;
+    // Bytes after the header that would read as a custom record of 300.
+    const QByteArray file = vkf::encodeHeader(h) + QByteArray::fromHex("03027200571060");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.vkf"));
+    writeFile(path, file);
+    load(in, path);
+
+    Ui_MainWindow &ui = in.ui();
+    QCOMPARE(ui.endSB->value(), 300);
+    QCOMPARE(ui.startSB->value(), 299);
+    QVERIFY(ui.antialiasCB->isChecked());
+    QVERIFY(ui.darkenCB->isChecked());
+    QVERIFY(!ui.proportionalCB->isChecked());
+    QCOMPARE(ui.TrimBottomSB->value(), 1);
+    QCOMPARE(ui.TrimRightSB->value(), 1);
+    QCOMPARE(ui.spaceBelowSB->value(), 5);
+    QCOMPARE(in.customCount(), 0);
+}
 
 QTEST_MAIN(LoadTest)
 #include "tst_load.moc"
