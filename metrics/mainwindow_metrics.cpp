@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include <QPixmap>
+#include <QSignalBlocker>
 
 void MainWindow::optionsUpdated()
 {
@@ -53,7 +54,10 @@ void MainWindow::updateExample()
 {
     const int cellWidth = maxCharWidth;
     const int cellHeight = maxCharHeight;
-    const QSize editorSize(PreviewZoom * qMax(0, cellWidth), PreviewZoom * qMax(0, cellHeight));
+    // A cell without area has no picture: the editor shrinks to nothing.
+    const bool hasCell = cellWidth > 0 && cellHeight > 0;
+    const QSize editorSize = hasCell ? QSize(PreviewZoom * cellWidth, PreviewZoom * cellHeight)
+                                     : QSize(0, 0);
     charBox->setMinimumSize(editorSize);
     charBox->setMaximumSize(editorSize);
 
@@ -64,10 +68,15 @@ void MainWindow::updateExample()
     if (chars[selectedChar].custom && proportional) {
         ui->custCharPropWidthSB->setEnabled(true);
         ui->custCharPropWidthSB->setValue(chars[selectedChar].width);
+        // A maximum below 1 would drag the spin box's minimum of 1 down with it.
         ui->custCharPropWidthSB->setMaximum(qMax(1, cellWidth));
         widthLine = chars[selectedChar].width;
     } else {
         ui->custCharPropWidthSB->setEnabled(false);
+        // The reset must not overwrite a custom character's own width: it
+        // counts again as soon as proportional spacing is back on.
+        const QSignalBlocker keepWidth(chars[selectedChar].custom ? ui->custCharPropWidthSB
+                                                                  : nullptr);
         ui->custCharPropWidthSB->setValue(0);
         widthLine = getCharSize(currentFont, ui->fontSizeSB->value(), selectedChar,
                                 ui->antialiasCB->isChecked())

@@ -1,7 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test headless.
+# Sets up, builds and runs every test headless: the normal build, the same
+# suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
+# and the font file reader's fuzzer for a minute on its seeds.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export VKF_EXTRA_PACKAGES="clang libclang-rt-14-dev"
+source "$ROOT/scripts/setup.sh"
 export QT_QPA_PLATFORM=offscreen
-cd "$BUILD"
-ctest --output-on-failure --parallel "$(nproc)"
+jobs="$(nproc)"
+
+echo "== tests"
+(cd "$BUILD" && ctest --output-on-failure --parallel "$jobs")
+
+echo "== tests under sanitizers"
+SANITIZE_BUILD="$ROOT/build-sanitize"
+cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=Debug -DVKF_SANITIZE=ON \
+    -DVKF_BUILD_BENCHMARKS=OFF
+cmake --build "$SANITIZE_BUILD" --parallel "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+# The packaging checks install and package the build; they gain nothing here.
+(cd "$SANITIZE_BUILD" && ctest --output-on-failure --parallel "$jobs" --exclude-regex '^packaging_')
+
+echo "== fuzzing the font file reader"
+FUZZ_BUILD="$ROOT/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVKF_FUZZ=ON -DVKF_BUILD_TESTS=OFF -DVKF_BUILD_BENCHMARKS=OFF
+cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_vkfreader make_seeds
+seeds="$FUZZ_BUILD/seeds"
+corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus"' EXIT
+rm -rf "$seeds"
+"$FUZZ_BUILD/fuzz/make_seeds" "$seeds"
+cp "$ROOT"/tests/data/fuzz-regressions/* "$seeds"/ 2>/dev/null || true
+"$FUZZ_BUILD/fuzz/fuzz_vkfreader" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
+    -print_final_stats=1 "$corpus" "$seeds"
+echo "fuzzing: no crash, hang or overread found"

@@ -12,6 +12,10 @@ PACKAGES=(
     desktop-file-utils shared-mime-info dpkg-dev
 )
 
+# Callers may ask for more (the tests need clang for the fuzzer).
+read -r -a extra <<< "${VKF_EXTRA_PACKAGES:-}"
+PACKAGES+=("${extra[@]}")
+
 missing=()
 for package in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \

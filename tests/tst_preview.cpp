@@ -1,12 +1,494 @@
+#include "ui_mainwindow.h"
+
+#include "inspector.h"
+#include "metrics/previewimage.h"
+
 #include <QtTest>
+
+namespace {
+
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb GridGray = QColor(Qt::lightGray).rgb();
+const QRgb Blue = QColor(Qt::blue).rgb();
+const QRgb Red = QColor(Qt::red).rgb();
+
+QImage whiteGlyph(int width, int height)
+{
+    QImage glyph(width, height, QImage::Format_RGB32);
+    glyph.fill(Qt::white);
+    return glyph;
+}
+
+PreviewMarks marksWith(bool widthLine, int p, int top, int bottom, int left, int right)
+{
+    PreviewMarks marks;
+    marks.showWidthLine = widthLine;
+    marks.widthLine = p;
+    marks.trims.top = top;
+    marks.trims.bottom = bottom;
+    marks.trims.left = left;
+    marks.trims.right = right;
+    return marks;
+}
+
+bool contains(const QImage &picture, QRgb colour)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+// The smallest rectangle holding every pixel of that colour.
+QRect boundsOf(const QImage &picture, QRgb colour)
+{
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == colour)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// The colour of a block's inside, clear of the grid line on its left and top.
+QRgb blockColour(const QImage &picture, int i, int j)
+{
+    return picture.pixel(PreviewZoom * i + 5, PreviewZoom * j + 5);
+}
+
+QImage editorPicture(MainWindowInspector &inspect)
+{
+    return inspect.charBox()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
 
 class PreviewTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    // drawPreview on its own.
+    void gridOverWhiteCell_data();
+    void gridOverWhiteCell();
+    void blocksShowGrayLevels();
+    void glyphOtherThanCellSize_data();
+    void glyphOtherThanCellSize();
+    void marksShownOnlyWhenAsked_data();
+    void marksShownOnlyWhenAsked();
+    void widthLineSpansTrimmedHeight_data();
+    void widthLineSpansTrimmedHeight();
+    void trimRectangleGeometry();
+    void nonPositiveCellGivesNullImage_data();
+    void nonPositiveCellGivesNullImage();
+
+    // In the window.
+    void editorSize_data();
+    void editorSize();
+    void editorShowsStoredImageAndTrims();
+    void widthLineOfFontCharacter();
+    void spinBoxOffWithoutProportionalSpacing_data();
+    void spinBoxOffWithoutProportionalSpacing();
+    void customCharacterInProportionalMode();
+    void shrunkCellCutsStoredWidth();
+    void redrawLeavesNoFontMerging_data();
+    void redrawLeavesNoFontMerging();
 };
+
+void PreviewTest::gridOverWhiteCell_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("5 x 9") << 5 << 9;
+    QTest::newRow("1 x 1") << 1 << 1;
+    QTest::newRow("12 x 3") << 12 << 3;
+}
+
+void PreviewTest::gridOverWhiteCell()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QImage picture = drawPreview(whiteGlyph(width, height), width, height, PreviewMarks());
+    QCOMPARE(picture.size(), QSize(10 * width, 10 * height));
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    // Lines on every block's left and top edges, none on the picture's right
+    // and bottom edges; everything else white.
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb expected = (x % 10 == 0 || y % 10 == 0) ? GridGray : White;
+            if (picture.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(picture.pixel(x, y), 8, 16, QLatin1Char('0'))));
+        }
+    }
+}
+
+void PreviewTest::blocksShowGrayLevels()
+{
+    // Colour in a glyph shows as its gray level, (11 r + 16 g + 5 b) / 32.
+    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(200, 100, 50),
+                            qRgb(0, 0, 255),     qRgb(255, 0, 0), qRgb(0, 255, 0)};
+    const int grays[] = {255, 0, 126, 39, 87, 127};
+    QImage glyph(3, 2, QImage::Format_RGB32);
+    for (int k = 0; k < 6; ++k)
+        glyph.setPixel(k % 3, k / 3, colours[k]);
+
+    const QImage picture = drawPreview(glyph, 3, 2, PreviewMarks());
+    for (int k = 0; k < 6; ++k) {
+        const int i = k % 3;
+        const int j = k / 3;
+        const QRgb gray = qRgb(grays[k], grays[k], grays[k]);
+        // The whole block but its grid lines.
+        for (int y = 10 * j + 1; y < 10 * j + 10; ++y)
+            for (int x = 10 * i + 1; x < 10 * i + 10; ++x)
+                QCOMPARE(picture.pixel(x, y), gray);
+    }
+}
+
+void PreviewTest::glyphOtherThanCellSize_data()
+{
+    QTest::addColumn<QSize>("glyphSize");
+    QTest::addColumn<QSize>("cell");
+    QTest::newRow("smaller") << QSize(2, 3) << QSize(4, 5);
+    QTest::newRow("narrower") << QSize(1, 5) << QSize(4, 5);
+    QTest::newRow("larger") << QSize(7, 8) << QSize(4, 5);
+}
+
+void PreviewTest::glyphOtherThanCellSize()
+{
+    QFETCH(QSize, glyphSize);
+    QFETCH(QSize, cell);
+    // Each glyph pixel a gray of its own, so that a shifted read shows.
+    QImage glyph(glyphSize, QImage::Format_RGB32);
+    for (int j = 0; j < glyphSize.height(); ++j)
+        for (int i = 0; i < glyphSize.width(); ++i)
+            glyph.setPixel(i, j, qRgb(10 * i + 30 * j, 10 * i + 30 * j, 10 * i + 30 * j));
+
+    const QImage picture = drawPreview(glyph, cell.width(), cell.height(), PreviewMarks());
+    QCOMPARE(picture.size(), cell * 10);
+    for (int j = 0; j < cell.height(); ++j) {
+        for (int i = 0; i < cell.width(); ++i) {
+            const bool inside = i < glyphSize.width() && j < glyphSize.height();
+            const QRgb expected = inside ? glyph.pixel(i, j) : White;
+            QCOMPARE(blockColour(picture, i, j), expected);
+        }
+    }
+}
+
+void PreviewTest::marksShownOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("widthLine");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<bool>("blue");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("nothing") << false << 0 << 0 << 0 << 0 << false << false;
+    QTest::newRow("width line only") << true << 0 << 0 << 0 << 0 << true << false;
+    QTest::newRow("top trim") << false << 1 << 0 << 0 << 0 << false << true;
+    QTest::newRow("bottom trim") << false << 0 << 1 << 0 << 0 << false << true;
+    QTest::newRow("left trim") << false << 0 << 0 << 1 << 0 << false << true;
+    QTest::newRow("right trim") << false << 0 << 0 << 0 << 1 << false << true;
+    QTest::newRow("both") << true << 1 << 1 << 1 << 1 << true << true;
+}
+
+void PreviewTest::marksShownOnlyWhenAsked()
+{
+    QFETCH(bool, widthLine);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(bool, blue);
+    QFETCH(bool, red);
+    const QImage picture = drawPreview(whiteGlyph(6, 8), 6, 8,
+                                       marksWith(widthLine, 3, top, bottom, left, right));
+    QCOMPARE(contains(picture, Blue), blue);
+    QCOMPARE(contains(picture, Red), red);
+}
+
+void PreviewTest::widthLineSpansTrimmedHeight_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("p");
+    QTest::newRow("trims 2 and 1") << 2 << 1 << 2;
+    QTest::newRow("no trims") << 0 << 0 << 3;
+    QTest::newRow("at the left edge") << 2 << 1 << 1;
+}
+
+void PreviewTest::widthLineSpansTrimmedHeight()
+{
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, p);
+    const int height = 16;
+    const QImage picture = drawPreview(whiteGlyph(5, height), 5, height,
+                                       marksWith(true, p, top, bottom, 0, 0));
+    // A 2-pixel pen on x = 10 p, from y = 10 top to y = 10 (H - bottom); its
+    // ends may lie under the red frame's top and bottom edges.
+    const int firstY = 10 * top;
+    const int lastY = 10 * (height - bottom);
+    const QRect blue = boundsOf(picture, Blue);
+    QVERIFY(!blue.isNull());
+    QVERIFY2(blue.left() >= 10 * p - 1 && blue.right() <= 10 * p, qPrintable(QString::number(blue.left())));
+    QVERIFY(blue.top() >= firstY - 1);
+    QVERIFY(blue.bottom() <= lastY + 1);
+    for (int y = firstY + 1; y < qMin(lastY, picture.height()); ++y)
+        QVERIFY2(picture.pixel(10 * p, y) == Blue || picture.pixel(10 * p - 1, y) == Blue,
+                 qPrintable(QString::number(y)));
+    if (top == 0 && bottom == 0) {
+        QCOMPARE(blue.top(), 0);
+        QCOMPARE(blue.bottom(), picture.height() - 1);
+    }
+}
+
+void PreviewTest::trimRectangleGeometry()
+{
+    // Cell 10 x 16 with trims left 1, right 2, top 3, bottom 1: the frame runs
+    // from (10, 30) to (80, 150), both corners inclusive.
+    const QImage picture = drawPreview(whiteGlyph(10, 16), 10, 16, marksWith(false, 0, 3, 1, 1, 2));
+    for (int y = 31; y < 150; ++y) {
+        QCOMPARE(picture.pixel(10, y), Red);
+        QCOMPARE(picture.pixel(80, y), Red);
+    }
+    for (int x = 11; x < 80; ++x) {
+        QCOMPARE(picture.pixel(x, 30), Red);
+        QCOMPARE(picture.pixel(x, 150), Red);
+    }
+    // Nothing filled inside, nothing beyond the pen's reach outside.
+    for (int y = 32; y < 149; ++y)
+        for (int x = 12; x < 79; ++x)
+            QVERIFY(picture.pixel(x, y) != Red);
+    // A stroke of width 2 around the integer rectangle reaches one pixel
+    // beyond it on every side.
+    QCOMPARE(boundsOf(picture, Red), QRect(QPoint(9, 29), QPoint(81, 151)));
+}
+
+void PreviewTest::nonPositiveCellGivesNullImage_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("no characters") << -1 << -1;
+    QTest::newRow("zero width") << 0 << 5;
+    QTest::newRow("zero height") << 5 << 0;
+}
+
+void PreviewTest::nonPositiveCellGivesNullImage()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QVERIFY(drawPreview(QImage(), width, height, marksWith(true, 1, 1, 1, 1, 1)).isNull());
+    QVERIFY(drawPreview(whiteGlyph(5, 5), width, height, PreviewMarks()).isNull());
+}
+
+void PreviewTest::editorSize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("editor");
+    QTest::newRow("5 x 9") << 5 << 9 << QSize(50, 90);
+    QTest::newRow("no characters") << -1 << -1 << QSize(0, 0);
+    QTest::newRow("zero width") << 0 << 9 << QSize(0, 0);
+    QTest::newRow("zero height") << 5 << 0 << QSize(0, 0);
+}
+
+void PreviewTest::editorSize()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, editor);
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    inspect.selectedChar() = ' ';
+    inspect.maxCharWidth() = width;
+    inspect.maxCharHeight() = height;
+    inspect.updateExample();
+
+    CharBox *box = inspect.charBox();
+    QCOMPARE(box->minimumSize(), editor);
+    QCOMPARE(box->maximumSize(), editor);
+    if (editor.isEmpty()) {
+        QVERIFY(box->pixmap().isNull());
+        return;
+    }
+    const QImage picture = editorPicture(inspect);
+    QCOMPARE(picture.size(), editor);
+    // A space is blank: only the grid shows along a row inside the blocks.
+    for (int x = 0; x < picture.width(); ++x)
+        QCOMPARE(picture.pixel(x, 5), x % 10 == 0 ? GridGray : White);
+}
+
+void PreviewTest::editorShowsStoredImageAndTrims()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    inspect.maxCharWidth() = 10;
+    inspect.maxCharHeight() = 16;
+    inspect.optionsUpdated();
+    // A stored image smaller than the cell, as after a range change.
+    QImage stored(6, 8, QImage::Format_RGB32);
+    stored.fill(Qt::black);
+    stored.setPixel(2, 3, qRgb(200, 100, 50));
+    inspect.makeCustom('A', stored, 6);
+    inspect.selectedChar() = 'A';
+
+    Ui_MainWindow &ui = inspect.ui();
+    ui.TrimLeftSB->setValue(1);
+    ui.TrimRightSB->setValue(2);
+    ui.TrimTopSB->setValue(3);
+    ui.TrimBottomSB->setValue(1);
+
+    const QImage picture = editorPicture(inspect);
+    QCOMPARE(picture.size(), QSize(100, 160));
+    QCOMPARE(blockColour(picture, 0, 0), Black);
+    QCOMPARE(blockColour(picture, 2, 3), qRgb(126, 126, 126));
+    QCOMPARE(blockColour(picture, 5, 7), Black);
+    QCOMPARE(blockColour(picture, 6, 7), White);
+    QCOMPARE(blockColour(picture, 5, 8), White);
+    // Each trim on its own side.
+    QCOMPARE(picture.pixel(10, 100), Red);
+    QCOMPARE(picture.pixel(80, 100), Red);
+    QCOMPARE(picture.pixel(45, 30), Red);
+    QCOMPARE(picture.pixel(45, 150), Red);
+    QVERIFY(!contains(picture, Blue));
+}
+
+void PreviewTest::widthLineOfFontCharacter()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    inspect.selectedChar() = 'i';
+    inspect.ui().proportionalCB->setChecked(true);
+
+    // The line of a character from the font sits at its measured width.
+    const int p = MainWindowInspector::getCharSize(inspect.currentFont(),
+                                                   inspect.ui().fontSizeSB->value(), 'i',
+                                                   inspect.ui().antialiasCB->isChecked())
+                      .width();
+    QVERIFY(p > 0 && p < inspect.maxCharWidth());
+    const QRect blue = boundsOf(editorPicture(inspect), Blue);
+    QVERIFY(!blue.isNull());
+    QVERIFY(blue.left() >= 10 * p - 1 && blue.right() <= 10 * p);
+    QVERIFY(!inspect.ui().custCharPropWidthSB->isEnabled());
+}
+
+void PreviewTest::spinBoxOffWithoutProportionalSpacing_data()
+{
+    QTest::addColumn<bool>("custom");
+    QTest::newRow("from the font") << false;
+    QTest::newRow("custom") << true;
+}
+
+void PreviewTest::spinBoxOffWithoutProportionalSpacing()
+{
+    QFETCH(bool, custom);
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    const int width = inspect.maxCharWidth();
+    if (custom)
+        inspect.makeCustom('B', whiteGlyph(width, inspect.maxCharHeight()), width - 1);
+    inspect.selectedChar() = 'B';
+    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
+    inspect.ui().proportionalCB->setChecked(true);
+    QCOMPARE(spin->isEnabled(), custom);
+    QCOMPARE(spin->value(), custom ? width - 1 : 1);
+
+    inspect.ui().proportionalCB->setChecked(false);
+    QVERIFY(!spin->isEnabled());
+    QCOMPARE(spin->value(), 1);
+    QVERIFY(!contains(editorPicture(inspect), Blue));
+    if (!custom)
+        return;
+    // The custom character's own width survives and comes back with
+    // proportional spacing.
+    QCOMPARE(inspect.entry('B').width, width - 1);
+    inspect.ui().proportionalCB->setChecked(true);
+    QVERIFY(spin->isEnabled());
+    QCOMPARE(spin->value(), width - 1);
+}
+
+void PreviewTest::customCharacterInProportionalMode()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    inspect.maxCharWidth() = 10;
+    inspect.maxCharHeight() = 12;
+    inspect.makeCustom('C', whiteGlyph(10, 12), 3);
+    inspect.selectedChar() = 'C';
+    inspect.ui().proportionalCB->setChecked(true);
+
+    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
+    QVERIFY(spin->isEnabled());
+    QCOMPARE(spin->value(), 3);
+    QCOMPARE(spin->maximum(), 10);
+    QCOMPARE(spin->minimum(), 1);
+    const QRect blue = boundsOf(editorPicture(inspect), Blue);
+    QVERIFY(blue.left() >= 29 && blue.right() <= 30);
+
+    // The spin box sets the width and the line follows it.
+    spin->setValue(7);
+    QCOMPARE(inspect.entry('C').width, 7);
+    const QRect moved = boundsOf(editorPicture(inspect), Blue);
+    QVERIFY(moved.left() >= 69 && moved.right() <= 70);
+}
+
+void PreviewTest::shrunkCellCutsStoredWidth()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    inspect.maxCharWidth() = 12;
+    inspect.maxCharHeight() = 12;
+    inspect.makeCustom('D', whiteGlyph(12, 12), 12);
+    inspect.selectedChar() = 'D';
+    inspect.ui().proportionalCB->setChecked(true);
+    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
+    QCOMPARE(spin->maximum(), 12);
+    QCOMPARE(spin->value(), 12);
+
+    inspect.maxCharWidth() = 10;
+    inspect.updateExample();
+    QCOMPARE(inspect.entry('D').width, 10);
+    QCOMPARE(spin->value(), 10);
+    QCOMPARE(spin->maximum(), 10);
+    // The line at x = 100 lies just beyond the picture: only its left half shows.
+    const QImage picture = editorPicture(inspect);
+    QCOMPARE(picture.width(), 100);
+    QCOMPARE(picture.pixel(99, 60), Blue);
+}
+
+void PreviewTest::redrawLeavesNoFontMerging_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("fullPass");
+    QTest::newRow("redraw") << 8 << false;
+    QTest::newRow("metrics pass") << 8 << true;
+    QTest::newRow("no cell") << -1 << false;
+}
+
+void PreviewTest::redrawLeavesNoFontMerging()
+{
+    QFETCH(int, width);
+    QFETCH(bool, fullPass);
+    auto window = makeDejaVuWindow();
+    MainWindowInspector inspect(*window);
+    QCOMPARE(inspect.currentFont().styleStrategy(), QFont::NoFontMerging);
+
+    inspect.currentFont().setStyleStrategy(QFont::PreferAntialias);
+    inspect.maxCharWidth() = width;
+    inspect.maxCharHeight() = width;
+    if (fullPass)
+        inspect.optionsUpdated();
+    else
+        inspect.updateExample();
+    QCOMPARE(inspect.currentFont().styleStrategy(), QFont::NoFontMerging);
+    QCOMPARE(inspect.currentFont().family(), QStringLiteral("DejaVu Sans"));
+}
 
 QTEST_MAIN(PreviewTest)
 #include "tst_preview.moc"
