@@ -1,12 +1,366 @@
+// Choosing another font, driven through the real font dialog and question.
+
+#include "ui_mainwindow.h"
+
+#include "dialoganswerer.h"
+#include "inspector.h"
+
+#include <QRawFont>
 #include <QtTest>
 
-class FontselectionTest : public QObject
+#include <memory>
+
+namespace {
+
+constexpr int CjkCode = 0x4E00;
+
+QFont dejaVu(const char *family, int pointSize)
+{
+    QFont font(QLatin1String(family), pointSize);
+    // Without a style name the dialog picks some other face of the family.
+    font.setStyleName(QStringLiteral("Book"));
+    return font;
+}
+
+bool hasGlyph(const QFont &font, int code)
+{
+    return QRawFont::fromFont(font, QFontDatabase::Any).supportsCharacter(char32_t(code));
+}
+
+// A custom bitmap whose every pixel differs from its neighbours, so that a
+// shifted or cut copy shows.
+QImage patterned(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int v = (seed * 53 + x * 37 + y * 11) % 200;
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    }
+    return image;
+}
+
+// The image cut or padded with white to width x height from its top-left.
+QImage fitted(const QImage &image, int width, int height)
+{
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    for (int y = 0; y < qMin(height, image.height()); ++y) {
+        for (int x = 0; x < qMin(width, image.width()); ++x)
+            out.setPixel(x, y, image.pixel(x, y));
+    }
+    return out;
+}
+
+// The common cell of the default range, measured the way the window does.
+QSize cellOf(const QFont &font, int pointSize)
+{
+    QSize cell(-1, -1);
+    for (int code = 32; code < 126; ++code) {
+        const QSize size = MainWindowInspector::getCharSize(font, pointSize, code, false);
+        cell = cell.expandedTo(size);
+    }
+    return cell;
+}
+
+struct Custom
+{
+    int code;
+    QImage image;
+    int width;
+};
+
+// Everything of the window that a font selection may change.
+struct Snapshot
+{
+    QString font;
+    int pointSize;
+    QSize cell;
+    QStringList table;
+    QStringList metrics;
+    QList<Custom> customs;
+
+    bool operator==(const Snapshot &o) const
+    {
+        if (customs.size() != o.customs.size())
+            return false;
+        for (int i = 0; i < customs.size(); ++i) {
+            if (customs[i].code != o.customs[i].code || customs[i].image != o.customs[i].image
+                || customs[i].width != o.customs[i].width)
+                return false;
+        }
+        return font == o.font && pointSize == o.pointSize && cell == o.cell && table == o.table
+               && metrics == o.metrics;
+    }
+};
+
+Snapshot snapshot(MainWindowInspector &inspect)
+{
+    Snapshot s;
+    Ui_MainWindow &ui = inspect.ui();
+    s.font = inspect.currentFont().toString();
+    s.pointSize = ui.fontSizeSB->value();
+    s.cell = QSize(inspect.maxCharWidth(), inspect.maxCharHeight());
+    for (int row = 0; row < ui.charListTW->rowCount(); ++row) {
+        for (int column = 0; column < ui.charListTW->columnCount(); ++column) {
+            const QTableWidgetItem *item = ui.charListTW->item(row, column);
+            s.table << (item ? item->text() + item->font().toString() : QString());
+        }
+    }
+    for (const QLabel *label : {ui.fontL, ui.charSizeL, ui.LCDSizeL, ui.borders1L, ui.borders2L})
+        s.metrics << label->text();
+    for (int code = 0; code < CharStoreSize; ++code) {
+        const CharEntry &e = inspect.entry(code);
+        if (e.custom || e.image)
+            s.customs << Custom{code, e.image ? *e.image : QImage(), e.width};
+    }
+    return s;
+}
+
+} // namespace
+
+class FontSelectionTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cancelChangesNothing();
+    void question_data();
+    void question();
+    void yesDropsEveryCustomCharacter();
+    void otherAnswersKeepEveryCustomCharacter_data();
+    void otherAnswersKeepEveryCustomCharacter();
+    void pointSizeAboveTheLimit_data();
+    void pointSizeAboveTheLimit();
+    void sameFontAgain();
+
+private:
+    // Makes the fixture's custom characters, of the window's cell size.
+    QList<Custom> addCustoms();
+    void choose(const QFont &font);
+
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowInspector> inspect;
+    std::unique_ptr<DialogAnswerer> answer;
 };
 
-QTEST_MAIN(FontselectionTest)
+void FontSelectionTest::initTestCase()
+{
+    QVERIFY(!hasGlyph(dejaVuSans(8), CjkCode));
+    QVERIFY(!hasGlyph(dejaVu("DejaVu Serif", 14), CjkCode));
+    QVERIFY(!hasGlyph(dejaVu("DejaVu Sans Mono", 8), CjkCode));
+}
+
+void FontSelectionTest::init()
+{
+    window = makeDejaVuWindow(8);
+    inspect = std::make_unique<MainWindowInspector>(*window);
+    answer = std::make_unique<DialogAnswerer>();
+}
+
+void FontSelectionTest::cleanup()
+{
+    if (answer)
+        QVERIFY2(answer->unexpected().isEmpty(), qPrintable(answer->unexpected().join(u',')));
+    answer.reset();
+    inspect.reset();
+    window.reset();
+}
+
+QList<Custom> FontSelectionTest::addCustoms()
+{
+    const int w = inspect->maxCharWidth();
+    const int h = inspect->maxCharHeight();
+    // In the range; outside it; one the fonts lack. None is the selection.
+    const QList<Custom> customs{{'A', patterned(w, h, 1), 5},
+                                {200, patterned(w, h, 2), w},
+                                {CjkCode, patterned(w, h, 3), 1}};
+    for (const Custom &c : customs)
+        inspect->makeCustom(c.code, c.image, c.width);
+    return customs;
+}
+
+void FontSelectionTest::choose(const QFont &font)
+{
+    inspect->showFontSelection();
+    QCOMPARE(answer->pending(), 0);
+    QCOMPARE(inspect->currentFont().family(), font.family());
+    QCOMPARE(inspect->currentFont().styleName(), font.styleName());
+}
+
+void FontSelectionTest::cancelChangesNothing()
+{
+    addCustoms();
+    inspect->updateTable();
+    const Snapshot before = snapshot(*inspect);
+    const QFont initial = inspect->currentFont();
+
+    answer->cancelFont();
+    inspect->showFontSelection();
+
+    QCOMPARE(answer->pending(), 0);
+    QCOMPARE(answer->seen(), QStringList{QStringLiteral("QFontDialog")});
+    QVERIFY(answer->messages().isEmpty());
+    QVERIFY(snapshot(*inspect) == before);
+
+    // The dialog opened on the current font, over the window.
+    QCOMPARE(answer->fontDialogs().size(), 1);
+    const DialogAnswerer::FontDialogInfo &dialog = answer->fontDialogs().first();
+    QCOMPARE(dialog.parent.data(), window.get());
+    QCOMPARE(dialog.initialFont.family(), initial.family());
+    QCOMPARE(dialog.initialFont.styleName(), initial.styleName());
+    QCOMPARE(dialog.initialFont.pointSize(), initial.pointSize());
+}
+
+void FontSelectionTest::question_data()
+{
+    QTest::addColumn<bool>("withCustoms");
+    QTest::newRow("no custom characters") << false;
+    QTest::newRow("custom characters") << true;
+}
+
+void FontSelectionTest::question()
+{
+    QFETCH(bool, withCustoms);
+    if (withCustoms)
+        addCustoms();
+    const QFont serif = dejaVu("DejaVu Serif", 14);
+    answer->acceptFont(serif);
+    answer->pressButton(QMessageBox::No);
+    choose(serif);
+
+    QCOMPARE(answer->seen(), (QStringList{QStringLiteral("QFontDialog"), QStringLiteral("QMessageBox")}));
+    QCOMPARE(answer->messages().size(), 1);
+    const DialogAnswerer::MessageInfo &box = answer->messages().first();
+    QCOMPARE(box.text, QStringLiteral("Overwrite Custom Characters?"));
+    QCOMPARE(box.informativeText, QStringLiteral("Do you wish to overwrite custom charcters with new font?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton, QMessageBox::No);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QVERIFY(box.title.isEmpty());
+    QVERIFY(!box.hadParent);
+}
+
+void FontSelectionTest::yesDropsEveryCustomCharacter()
+{
+    addCustoms();
+    const QFont serif = dejaVu("DejaVu Serif", 14);
+    answer->acceptFont(serif);
+    answer->pressButton(QMessageBox::Yes);
+    choose(serif);
+
+    QCOMPARE(inspect->customCount(), 0);
+    for (int code = 0; code < CharStoreSize; ++code) {
+        const CharEntry &e = inspect->entry(code);
+        QVERIFY2(!e.custom && !e.image && e.width == -1, qPrintable(QString::number(code)));
+    }
+    QCOMPARE(inspect->ui().fontSizeSB->value(), 14);
+    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), cellOf(serif, 14));
+}
+
+void FontSelectionTest::otherAnswersKeepEveryCustomCharacter_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<bool>("closeBox");
+
+    // Another size: the custom characters end up in the new font's cell.
+    QTest::newRow("new size, No") << dejaVu("DejaVu Serif", 14) << false;
+    QTest::newRow("new size, box closed") << dejaVu("DejaVu Serif", 14) << true;
+    // The same size: they keep the old cell while the new font is measured.
+    QTest::newRow("same size, No") << dejaVu("DejaVu Sans Mono", 8) << false;
+    QTest::newRow("same size, box closed") << dejaVu("DejaVu Sans Mono", 8) << true;
+}
+
+void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()
+{
+    QFETCH(QFont, font);
+    QFETCH(bool, closeBox);
+    const QList<Custom> customs = addCustoms();
+    const QSize oldCell(inspect->maxCharWidth(), inspect->maxCharHeight());
+    const QSize newCell = cellOf(font, font.pointSize());
+    QVERIFY2(newCell != oldCell, "the fonts must differ in cell for this test to show anything");
+    const bool sizeChanges = font.pointSize() != inspect->ui().fontSizeSB->value();
+
+    answer->acceptFont(font);
+    if (closeBox)
+        answer->closeMessage();
+    else
+        answer->pressButton(QMessageBox::No);
+    choose(font);
+
+    QCOMPARE(inspect->ui().fontSizeSB->value(), font.pointSize());
+    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), newCell);
+    const QSize expectedCell = sizeChanges ? newCell : oldCell;
+    QCOMPARE(inspect->customCount(), customs.size());
+    for (const Custom &c : customs) {
+        const CharEntry &e = inspect->entry(c.code);
+        QVERIFY(e.custom);
+        QVERIFY(e.image);
+        QCOMPARE(e.width, c.width);
+        QCOMPARE(e.image->size(), expectedCell);
+        QCOMPARE(e.image->format(), QImage::Format_RGB32);
+        QVERIFY2(*e.image == fitted(c.image, expectedCell.width(), expectedCell.height()),
+                 qPrintable(QString::number(c.code)));
+    }
+}
+
+void FontSelectionTest::pointSizeAboveTheLimit_data()
+{
+    QTest::addColumn<int>("startSize");
+    QTest::newRow("from 8") << 8;
+    // The spin box already shows the limit, so its value does not change.
+    QTest::newRow("from 99") << 99;
+}
+
+void FontSelectionTest::pointSizeAboveTheLimit()
+{
+    QFETCH(int, startSize);
+    if (startSize != 8) {
+        window = makeDejaVuWindow(startSize);
+        inspect = std::make_unique<MainWindowInspector>(*window);
+    }
+    const QSize at99 = cellOf(dejaVuSans(99), 99);
+    QVERIFY(at99 != cellOf(dejaVuSans(120), 120));
+
+    const QFont big = dejaVuSans(120);
+    answer->acceptFont(big);
+    answer->pressButton(QMessageBox::No);
+    choose(big);
+
+    QCOMPARE(inspect->ui().fontSizeSB->value(), 99);
+    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), at99);
+    // The pixel editor shows the cell measured at 99 points, enlarged.
+    QCOMPARE(inspect->charBox()->minimumSize(), at99 * 10);
+}
+
+void FontSelectionTest::sameFontAgain()
+{
+    addCustoms();
+    inspect->updateTable();
+    const Snapshot before = snapshot(*inspect);
+    const QFont same = inspect->currentFont();
+
+    answer->acceptFont(same);
+    answer->pressButton(QMessageBox::No);
+    choose(same);
+
+    QCOMPARE(answer->messages().size(), 1);
+    QCOMPARE(answer->messages().first().text, QStringLiteral("Overwrite Custom Characters?"));
+    const Snapshot after = snapshot(*inspect);
+    QCOMPARE(after.pointSize, before.pointSize);
+    QCOMPARE(after.cell, before.cell);
+    QCOMPARE(after.customs.size(), before.customs.size());
+    for (int i = 0; i < before.customs.size(); ++i) {
+        QCOMPARE(after.customs[i].code, before.customs[i].code);
+        QCOMPARE(after.customs[i].width, before.customs[i].width);
+        QVERIFY(after.customs[i].image == before.customs[i].image);
+    }
+}
+
+QTEST_MAIN(FontSelectionTest)
 #include "tst_fontselection.moc"

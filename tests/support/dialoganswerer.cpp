@@ -3,10 +3,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QErrorMessage>
-#include <QFileDialog>
-#include <QFontDialog>
-#include <QPointer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
+
+namespace {
+// Polls an answered dialog may stay open before it counts as stuck.
+constexpr int StuckPolls = 40;
+} // namespace
 
 DialogAnswerer::DialogAnswerer()
 {
@@ -15,13 +20,22 @@ DialogAnswerer::DialogAnswerer()
     timer.start();
 }
 
-DialogAnswerer::~DialogAnswerer() = default;
+DialogAnswerer::~DialogAnswerer()
+{
+    if (lastAnswered)
+        lastAnswered->removeEventFilter(this);
+}
 
 void DialogAnswerer::acceptFile(const QString &path)
 {
     actions.push_back({Kind::File, [path](QWidget *w) {
                            auto *dialog = static_cast<QFileDialog *>(w);
                            dialog->selectFile(path);
+                           // selectFile() leaves the name field alone while it
+                           // has the focus, as it has in a shown dialog.
+                           if (auto *name = dialog->findChild<QLineEdit *>(
+                                   QStringLiteral("fileNameEdit")))
+                               name->setText(path);
                            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
                        }});
 }
@@ -33,16 +47,18 @@ void DialogAnswerer::cancelFile()
 
 void DialogAnswerer::pressButton(QMessageBox::StandardButton button)
 {
-    actions.push_back({Kind::Message, [this, button](QWidget *w) {
+    actions.push_back({Kind::Message, [button](QWidget *w) {
                            auto *box = static_cast<QMessageBox *>(w);
-                           titles << box->windowTitle();
-                           texts << box->text();
-                           informative << box->informativeText();
                            if (QAbstractButton *b = box->button(button))
                                b->click();
                            else
                                box->done(button);
                        }});
+}
+
+void DialogAnswerer::closeMessage()
+{
+    actions.push_back({Kind::Message, [](QWidget *w) { w->close(); }});
 }
 
 void DialogAnswerer::acceptFont(const QFont &font)
@@ -96,30 +112,94 @@ bool DialogAnswerer::isKind(QWidget *dialog, Kind kind)
     return false;
 }
 
+void DialogAnswerer::record(QWidget *dialog)
+{
+    seenDialogs << QString::fromLatin1(dialog->metaObject()->className());
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        titles << box->windowTitle();
+        texts << box->text();
+        informative << box->informativeText();
+        MessageInfo info;
+        info.title = box->windowTitle();
+        info.text = box->text();
+        info.informativeText = box->informativeText();
+        info.buttons = box->standardButtons();
+        if (QPushButton *def = box->defaultButton())
+            info.defaultButton = box->standardButton(def);
+        info.icon = box->icon();
+        info.parent = box->parentWidget();
+        info.hadParent = box->parentWidget() != nullptr;
+        messageInfos << info;
+    } else if (auto *fontDialog = qobject_cast<QFontDialog *>(dialog)) {
+        fontInfos << FontDialogInfo{fontDialog->currentFont(), fontDialog->windowTitle(),
+                                    fontDialog->options(), fontDialog->parentWidget()};
+    } else if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
+        fileInfos << FileDialogInfo{fileDialog->windowTitle(), fileDialog->nameFilters(),
+                                    fileDialog->acceptMode(), fileDialog->parentWidget()};
+    }
+}
+
+void DialogAnswerer::dismiss(QWidget *dialog)
+{
+    if (auto *d = qobject_cast<QDialog *>(dialog))
+        d->reject();
+    else
+        dialog->close();
+}
+
+void DialogAnswerer::answered(QWidget *dialog)
+{
+    if (lastAnswered)
+        lastAnswered->removeEventFilter(this);
+    lastAnswered = dialog;
+    stillOpenPolls = 0;
+    dialog->installEventFilter(this);
+}
+
+bool DialogAnswerer::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once hidden, the same dialog may be shown again and needs a new answer.
+    if (event->type() == QEvent::Hide && watched == lastAnswered) {
+        watched->removeEventFilter(this);
+        lastAnswered = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void DialogAnswerer::poll()
 {
     QWidget *dialog = openDialog();
     if (!dialog || !dialog->isVisible())
         return;
-    // A dialog that was just answered may still be closing.
-    if (lastAnswered && dialog == lastAnswered)
+    if (dialog == lastAnswered) {
+        // Answered but still open: it refused the answer.
+        if (++stillOpenPolls >= StuckPolls) {
+            stillOpenPolls = 0;
+            unexpectedDialogs << QString::fromLatin1(dialog->metaObject()->className());
+            dismiss(dialog);
+        }
         return;
+    }
+    record(dialog);
+    answered(dialog);
+    // The answer runs from the event loop, not from this timer slot: an
+    // answer that opens a nested dialog (the file dialog's overwrite
+    // question) must leave the timer free to answer that one too.
     QPointer<QWidget> guard(dialog);
-    seenDialogs << QString::fromLatin1(dialog->metaObject()->className());
-    lastAnswered = dialog;
     if (actions.empty() || !isKind(dialog, actions.front().kind)) {
         unexpectedDialogs << QString::fromLatin1(dialog->metaObject()->className());
-        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-            titles << box->windowTitle();
-            texts << box->text();
-        }
-        if (auto *d = qobject_cast<QDialog *>(dialog))
-            d->reject();
-        else
-            dialog->close();
+        QMetaObject::invokeMethod(
+            this, [this, guard] { if (guard && guard->isVisible()) dismiss(guard); },
+            Qt::QueuedConnection);
         return;
     }
     Action action = std::move(actions.front());
     actions.pop_front();
-    action.answer(dialog);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, answer = std::move(action.answer)] {
+            if (guard && guard->isVisible())
+                answer(guard);
+        },
+        Qt::QueuedConnection);
 }

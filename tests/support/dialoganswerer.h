@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QFont>
+#include <QFontDialog>
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -12,18 +15,55 @@
 
 // Answers the modal dialogs the program opens, in the order queued. A
 // dialog that nothing was queued for, or of another kind than expected, is
-// rejected and recorded in unexpected(), so that a test never hangs.
+// rejected and recorded in unexpected(), so that a test never hangs. So is
+// a dialog that is still open a while after its answer (a file dialog that
+// refused the path, say).
 class DialogAnswerer : public QObject
 {
+    Q_OBJECT
+
 public:
+    // What a message box looked like when it was answered (or rejected).
+    struct MessageInfo
+    {
+        QString title;
+        QString text;
+        QString informativeText;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QPointer<QWidget> parent;
+        bool hadParent = false;
+    };
+    // What the font dialog showed when it opened.
+    struct FontDialogInfo
+    {
+        QFont initialFont;
+        QString title;
+        QFontDialog::FontDialogOptions options;
+        QPointer<QWidget> parent;
+    };
+    // What a file dialog showed when it opened.
+    struct FileDialogInfo
+    {
+        QString title;
+        QStringList nameFilters;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QPointer<QWidget> parent;
+    };
+
     DialogAnswerer();
     ~DialogAnswerer() override;
 
-    // File dialogs: accept with the path, or cancel.
+    // File dialogs: accept with the path, or cancel. Saving over an existing
+    // file makes the dialog ask first: queue pressButton() for that box.
     void acceptFile(const QString &path);
     void cancelFile();
-    // Message boxes: press the button; the box's title and text are recorded.
+    // Message boxes: press the button; the box's title and texts are recorded.
     void pressButton(QMessageBox::StandardButton button);
+    // Message boxes: close the box as its title bar would; the box then
+    // answers with its escape button.
+    void closeMessage();
     // The font dialog: accept with the font, or cancel.
     void acceptFont(const QFont &font);
     void cancelFont();
@@ -38,6 +78,13 @@ public:
     const QStringList &unexpected() const { return unexpectedDialogs; }
     // Every dialog seen, by class name, in order.
     const QStringList &seen() const { return seenDialogs; }
+    // Every message box seen, expected or not, in order.
+    const QList<MessageInfo> &messages() const { return messageInfos; }
+    const QList<FontDialogInfo> &fontDialogs() const { return fontInfos; }
+    const QList<FileDialogInfo> &fileDialogs() const { return fileInfos; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Kind { File, Message, Font, Error };
@@ -49,14 +96,22 @@ private:
     void poll();
     QWidget *openDialog() const;
     static bool isKind(QWidget *dialog, Kind kind);
+    void record(QWidget *dialog);
+    void dismiss(QWidget *dialog);
+    void answered(QWidget *dialog);
 
     std::deque<Action> actions;
     QTimer timer;
+    // The dialog last answered, until it hides; polls it stayed open since.
     QPointer<QWidget> lastAnswered;
+    int stillOpenPolls = 0;
     QStringList titles;
     QStringList texts;
     QStringList informative;
     QStringList errors;
     QStringList unexpectedDialogs;
     QStringList seenDialogs;
+    QList<MessageInfo> messageInfos;
+    QList<FontDialogInfo> fontInfos;
+    QList<FileDialogInfo> fileInfos;
 };
