@@ -17,6 +17,9 @@ public:
     static constexpr int FirstRepeatMs = 400;
     static constexpr int RepeatMs = 120;
 
+    // The repeat's state, read-only, for those who watch the editor.
+    const QTimer &repeatTimer() const { return timer; }
+
 signals:
     void mouseEvent(int x, int y, bool lighten);
 

@@ -47,6 +47,7 @@ void MainWindow::updateTable()
         ui->startSB->setValue(ui->endSB->value() - 1);
         table->clearContents();
         table->setRowCount(0);
+        setCursor(Qt::WaitCursor);
     }
 
     const GlyphPresence presence(currentFont);
@@ -70,22 +71,22 @@ void MainWindow::updateTable()
             shownRowStarts.push_back(rowStart);
     }
 
-    const QFont labelFont = rowLabelFont();
+    const TableCellFonts fonts(currentFont);
     table->setRowCount(int(shownRowStarts.size()));
     for (int row = 0; row < int(shownRowStarts.size()); ++row) {
         const int rowStart = shownRowStarts[size_t(row)];
         table->setRowHeight(row, RowHeight);
         auto *label = new TableCell();
         label->setFlags(Qt::ItemIsEnabled);
-        label->setFont(labelFont);
+        label->setFont(fonts.label);
         label->setTextAlignment(Qt::AlignCenter);
         label->setText(tr("%1 (0x%2)").arg(rowStart).arg(rowStart, 4, 16, QLatin1Char('0')));
         table->setItem(row, 0, label);
         const int rowEnd = qMin(end, rowStart + CodesPerRow);
         for (int code = rowStart; code < rowEnd; ++code) {
             const bool has = present[size_t(code - start)];
-            auto *cell = has ? new TableCell(currentFont, code, chars[code].custom, false)
-                             : new TableCell(currentFont, code, false, true);
+            auto *cell = has ? new TableCell(fonts, code, chars[code].custom, false)
+                             : new TableCell(fonts, code, false, true);
             table->setItem(row, code - rowStart + 1, cell);
         }
     }
@@ -127,12 +128,12 @@ void MainWindow::charSelected(int row, int column)
             QStringLiteral("The selected character does not exist, do you wish to create a custom character?"),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) {
-            if (row == lastRow && column == lastCol) {
-                // Selecting the refused cell again would ask again, for ever.
-                selectedChar = previousChar;
-                return;
-            }
-            fallBack();
+            // Refused: the selection stays as it was unless the fallback
+            // makes a new one.
+            selectedChar = previousChar;
+            // Selecting the refused cell again would ask again, for ever.
+            if (row != lastRow || column != lastCol)
+                fallBack();
             return;
         }
         CharEntry &entry = chars[selectedChar];

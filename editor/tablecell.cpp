@@ -1,22 +1,38 @@
 #include "tablecell.h"
 
+TableCellFonts::TableCellFonts(const QFont &font)
+    : label(rowLabelFont()), present(presentCellFont(font)), marker(markerCellFont(font))
+{
+}
+
 TableCell::TableCell() : QTableWidgetItem(), code(-1), missing(false) {}
 
 TableCell::TableCell(QFont font, int code, bool custom, bool missing)
     : QTableWidgetItem(), code(code), missing(missing)
 {
-    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    setTextAlignment(Qt::AlignCenter);
-    if (custom || missing) {
-        setFont(markerCellFont(font));
-        setText(custom ? QStringLiteral("CST") : QStringLiteral("NA"));
-    } else {
-        setFont(presentCellFont(font));
-        setText(QString(QChar(char16_t(code))));
-    }
+    show(presentCellFont(font), markerCellFont(font), custom);
+}
+
+TableCell::TableCell(const TableCellFonts &fonts, int code, bool custom, bool missing)
+    : QTableWidgetItem(), code(code), missing(missing)
+{
+    show(fonts.present, fonts.marker, custom);
 }
 
 TableCell::~TableCell() = default;
+
+void TableCell::show(const QFont &presentFont, const QFont &markerFont, bool custom)
+{
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    setTextAlignment(Qt::AlignCenter);
+    if (custom || missing) {
+        setFont(markerFont);
+        setText(custom ? QStringLiteral("CST") : QStringLiteral("NA"));
+    } else {
+        setFont(presentFont);
+        setText(QString(QChar(char16_t(code))));
+    }
+}
 
 QFont rowLabelFont()
 {

@@ -1,12 +1,739 @@
+#include "ui_mainwindow.h"
+
+#include "dialoganswerer.h"
+#include "editor/charbox.h"
+#include "editor/tablecell.h"
+#include "inspector.h"
+#include "render/gray.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+
+// Two CJK Extension A codes (which DejaVu Sans lacks) before the hexagram
+// symbols (which it has), and the CJK ideographs after them (lacking again).
+constexpr int CjkExtA = 0x4DBE;
+constexpr int HexagramStart = 0x4DC0;
+constexpr int CjkStart = 0x4E00;
+
+const QString QuestionTitle = QStringLiteral("Non-Existing Character");
+const QString QuestionText = QStringLiteral(
+    "The selected character does not exist, do you wish to create a custom character?");
+
+QString selectedText(int code)
+{
+    return QStringLiteral("Selected: %1 (0x%2)").arg(code).arg(code, 4, 16, QLatin1Char('0'));
+}
+
+void setRange(Ui_MainWindow &ui, int start, int end)
+{
+    // Raise the end first so that no step corrects the start.
+    ui.endSB->setValue(ui.endSB->maximum());
+    ui.startSB->setValue(start);
+    ui.endSB->setValue(end);
+}
+
+TableCell *cellAt(const QTableWidget *table, int row, int column)
+{
+    return static_cast<TableCell *>(table->item(row, column));
+}
+
+QPoint cellOf(const QTableWidget *table, int code)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 1; column <= 10; ++column)
+            if (const TableCell *cell = cellAt(table, row, column); cell && cell->code == code)
+                return QPoint(column, row);
+    return QPoint(-1, -1);
+}
+
+// Presses the cell of code as the user does, with no question expected.
+void press(MainWindowInspector &in, int code)
+{
+    const QPoint cell = cellOf(in.ui().charListTW, code);
+    QVERIFY2(cell.x() > 0, "code not in the table");
+    emit in.ui().charListTW->cellPressed(cell.y(), cell.x());
+    QCOMPARE(in.selectedChar(), code);
+}
+
+QImage filled(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+int grayAt(const QImage &image, int x, int y)
+{
+    return grayLevel(image.pixel(x, y));
+}
+
+QImage previewPicture(MainWindowInspector &in)
+{
+    return in.charBox()->pixmap().toImage();
+}
+
+// Presses and releases with the mouse on the editor, over glyph pixel (x, y).
+void clickPixel(CharBox *box, Qt::MouseButton button, int x, int y)
+{
+    QTest::mousePress(box, button, {}, QPoint(10 * x + 5, 10 * y + 5));
+    QTest::mouseRelease(box, button, {}, QPoint(10 * x + 5, 10 * y + 5));
+}
+
+} // namespace
 
 class EditorTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void initTestCase();
+    void cleanup();
+
+    void selectionLabel_data();
+    void selectionLabel();
+    void rowLabelIgnoresPress();
+    void pressBeyondEndReselects_data();
+    void pressBeyondEndReselects();
+    void cancelKeepsMissingCell();
+    void okMakesBlankCustom_data();
+    void okMakesBlankCustom();
+    void rememberedCellGone_data();
+    void rememberedCellGone();
+    void refusedRememberedCellAsksOnce();
+    void otherRememberedMissingCellAsks_data();
+    void otherRememberedMissingCellAsks();
+
+    void step_data();
+    void step();
+    void stepChains();
+    void editPosition_data();
+    void editPosition();
+    void firstEditMakesCustom_data();
+    void firstEditMakesCustom();
+    void mouseProtocol();
+    void buttonsDecide_data();
+    void buttonsDecide();
+
+    void revertDrawsFromFont();
+    void revertOfPlainCharacter();
+    void propWidthStored();
 };
+
+void EditorTest::initTestCase()
+{
+    const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
+    QVERIFY(!raw.supportsCharacter(uint(CjkExtA)));
+    QVERIFY(!raw.supportsCharacter(uint(CjkExtA + 1)));
+    for (int code = HexagramStart; code < CjkStart; ++code)
+        QVERIFY2(raw.supportsCharacter(uint(code)), "DejaVu Sans lacks a hexagram symbol");
+    for (int code = CjkStart; code < CjkStart + 20; ++code)
+        QVERIFY2(!raw.supportsCharacter(uint(code)), "DejaVu Sans has a CJK ideograph");
+    QVERIFY(raw.supportsCharacter(uint(8364)));
+}
+
+void EditorTest::cleanup()
+{
+    // The test library remembers held buttons from one test to the next.
+    if (QTest::currentTestFailed()) {
+        CharBox sink;
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseRelease(&sink, button);
+    }
+}
+
+void EditorTest::selectionLabel_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("A") << 32 << 65 << QStringLiteral("Selected: 65 (0x0041)");
+    QTest::newRow("euro") << 8360 << 8364 << QStringLiteral("Selected: 8364 (0x20ac)");
+}
+
+void EditorTest::selectionLabel()
+{
+    QFETCH(int, start);
+    QFETCH(int, code);
+    QFETCH(QString, label);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    DialogAnswerer answers;
+    setRange(in.ui(), start, start + 20);
+    in.makeCustom(code + 1, filled(4, 4, qRgb(255, 255, 255)), 1);
+
+    press(in, code);
+    QCOMPARE(in.ui().selectedL->text(), label);
+    QVERIFY(!in.ui().revertPB->isEnabled());
+    press(in, code + 1);
+    QVERIFY(in.ui().revertPB->isEnabled());
+    QCOMPARE(in.ui().selectedL->text(), selectedText(code + 1));
+    QVERIFY(answers.seen().isEmpty());
+}
+
+void EditorTest::rowLabelIgnoresPress()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    in.ui().selectedL->setText(QStringLiteral("untouched"));
+
+    emit in.ui().charListTW->cellPressed(2, 0);
+    emit in.ui().charListTW->cellDoubleClicked(5, 0);
+    QCOMPARE(in.selectedChar(), int('A'));
+    QCOMPARE(in.ui().selectedL->text(), QStringLiteral("untouched"));
+}
+
+void EditorTest::pressBeyondEndReselects_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("press") << false << 5;
+    QTest::newRow("double click") << true << 10;
+}
+
+void EditorTest::pressBeyondEndReselects()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(int, column);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    press(in, 'A');
+    table->setCurrentCell(0, 1);
+    in.selectedChar() = 'z';
+    in.ui().selectedL->clear();
+
+    // The last row holds 122..125 in columns 1 to 4.
+    QVERIFY(!table->item(9, column));
+    if (doubleClick)
+        emit table->cellDoubleClicked(9, column);
+    else
+        emit table->cellPressed(9, column);
+    QCOMPARE(in.selectedChar(), int('A'));
+    QCOMPARE(table->currentRow(), 3);
+    QCOMPARE(table->currentColumn(), 4);
+    QCOMPARE(in.ui().selectedL->text(), selectedText('A'));
+}
+
+void EditorTest::cancelKeepsMissingCell()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    DialogAnswerer answers;
+    // A row of hexagrams, then a last row of ideographs only.
+    setRange(in.ui(), CjkStart - 10, CjkStart + 10);
+    press(in, CjkStart - 9);
+    const QImage before = previewPicture(in);
+
+    answers.pressButton(QMessageBox::Cancel);
+    emit table->cellPressed(1, 4);
+
+    QCOMPARE(answers.messageTitles(), QStringList{QuestionTitle});
+    QCOMPARE(answers.messageTexts(), QStringList{QuestionText});
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(cellAt(table, 1, 4)->text(), QStringLiteral("NA"));
+    QVERIFY(cellAt(table, 1, 4)->missing);
+    QVERIFY(!in.entry(CjkStart + 3).custom);
+    QVERIFY(!in.entry(CjkStart + 3).image);
+    QCOMPARE(in.selectedChar(), CjkStart - 9);
+    QCOMPARE(table->currentRow(), 0);
+    QCOMPARE(table->currentColumn(), 2);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(CjkStart - 9));
+    QCOMPARE(previewPicture(in), before);
+}
+
+void EditorTest::okMakesBlankCustom_data()
+{
+    QTest::addColumn<bool>("proportional");
+
+    QTest::newRow("proportional") << true;
+    QTest::newRow("fixed") << false;
+}
+
+void EditorTest::okMakesBlankCustom()
+{
+    QFETCH(bool, proportional);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    DialogAnswerer answers;
+    setRange(in.ui(), CjkStart - 10, CjkStart + 10);
+    in.ui().proportionalCB->setChecked(proportional);
+    press(in, CjkStart - 10);
+    QVERIFY(!in.ui().revertPB->isEnabled());
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    QVERIFY(width > 0 && height > 0);
+
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    answers.pressButton(QMessageBox::Ok);
+    emit table->cellPressed(1, 1);
+
+    QCOMPARE(answers.messageTitles(), QStringList{QuestionTitle});
+    QCOMPARE(in.selectedChar(), CjkStart);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(CjkStart));
+    const CharEntry &entry = in.entry(CjkStart);
+    QVERIFY(entry.custom);
+    QVERIFY(entry.image);
+    QCOMPARE(entry.image->size(), QSize(width, height));
+    QCOMPARE(entry.image->format(), QImage::Format_RGB32);
+    QCOMPARE(*entry.image, filled(width, height, qRgb(255, 255, 255)));
+    QCOMPARE(entry.width, proportional ? 1 : width);
+    QVERIFY(in.ui().revertPB->isEnabled());
+    // Changed in place, without a rebuild.
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(cellAt(table, 1, 1)->text(), QStringLiteral("CST"));
+    QVERIFY(!cellAt(table, 1, 1)->missing);
+    QCOMPARE(cellAt(table, 1, 2)->text(), QStringLiteral("NA"));
+
+    // A white picture: the middle of every block.
+    const QImage picture = previewPicture(in);
+    QCOMPARE(picture.size(), QSize(10 * width, 10 * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            QCOMPARE(grayAt(picture, 10 * x + 5, 10 * y + 5), 255);
+}
+
+void EditorTest::rememberedCellGone_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("asks");
+
+    QTest::newRow("no item") << 9 << false;
+    QTest::newRow("cancel") << 1 << true;
+}
+
+// The remembered cell lies in a row that a smaller table no longer has.
+void EditorTest::rememberedCellGone()
+{
+    QFETCH(int, column);
+    QFETCH(bool, asks);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    DialogAnswerer answers;
+    setRange(in.ui(), HexagramStart, HexagramStart + 20);
+    emit table->cellPressed(1, 5);
+    QCOMPARE(in.selectedChar(), HexagramStart + 14);
+    setRange(in.ui(), CjkExtA, CjkExtA + 8);
+    QCOMPARE(table->rowCount(), 1);
+    const QImage before = previewPicture(in);
+
+    if (asks)
+        answers.pressButton(QMessageBox::Cancel);
+    emit table->cellPressed(0, column);
+
+    QCOMPARE(answers.messageTitles().size(), asks ? 1 : 0);
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(in.selectedChar(), HexagramStart + 14);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(HexagramStart + 14));
+    QCOMPARE(previewPicture(in), before);
+    QVERIFY(!in.entry(CjkExtA).custom);
+}
+
+void EditorTest::refusedRememberedCellAsksOnce()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    DialogAnswerer answers;
+    setRange(in.ui(), HexagramStart, HexagramStart + 20);
+    emit table->cellPressed(0, 1);
+    QCOMPARE(in.selectedChar(), HexagramStart);
+    // Now the remembered first cell is a code the font lacks.
+    in.ui().startSB->setValue(CjkExtA);
+    QCOMPARE(cellAt(table, 0, 1)->code, CjkExtA);
+    QVERIFY(cellAt(table, 0, 1)->missing);
+    const QString label = in.ui().selectedL->text();
+    const QImage before = previewPicture(in);
+
+    answers.pressButton(QMessageBox::Cancel);
+    // Ends the loop should the question come again.
+    answers.pressButton(QMessageBox::Ok);
+    emit table->cellPressed(0, 1);
+
+    QCOMPARE(answers.messageTitles(), QStringList{QuestionTitle});
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(in.selectedChar(), HexagramStart);
+    QCOMPARE(in.ui().selectedL->text(), label);
+    QCOMPARE(label, selectedText(HexagramStart));
+    QCOMPARE(previewPicture(in), before);
+    QCOMPARE(cellAt(table, 0, 1)->text(), QStringLiteral("NA"));
+    QVERIFY(!in.entry(CjkExtA).custom);
+}
+
+void EditorTest::otherRememberedMissingCellAsks_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("second");
+
+    QTest::newRow("cancel") << QMessageBox::Cancel;
+    QTest::newRow("ok") << QMessageBox::Ok;
+}
+
+void EditorTest::otherRememberedMissingCellAsks()
+{
+    QFETCH(QMessageBox::StandardButton, second);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    DialogAnswerer answers;
+    setRange(in.ui(), HexagramStart, HexagramStart + 20);
+    emit table->cellPressed(0, 1);
+    // The remembered cell (0, 1) and its neighbour are now both missing.
+    in.ui().startSB->setValue(CjkExtA);
+    const QImage before = previewPicture(in);
+
+    answers.pressButton(QMessageBox::Cancel);
+    answers.pressButton(second);
+    // Ends the loop should the question come once more.
+    answers.pressButton(QMessageBox::Ok);
+    emit table->cellPressed(0, 2);
+
+    QCOMPARE(answers.messageTitles(), (QStringList{QuestionTitle, QuestionTitle}));
+    QVERIFY(answers.unexpected().isEmpty());
+    QVERIFY(!in.entry(CjkExtA + 1).custom);
+    QCOMPARE(cellAt(table, 0, 2)->text(), QStringLiteral("NA"));
+    QCOMPARE(table->currentRow(), 0);
+    QCOMPARE(table->currentColumn(), 1);
+    if (second == QMessageBox::Ok) {
+        QCOMPARE(in.selectedChar(), CjkExtA);
+        QCOMPARE(in.ui().selectedL->text(), selectedText(CjkExtA));
+        QVERIFY(in.entry(CjkExtA).custom);
+        QCOMPARE(cellAt(table, 0, 1)->text(), QStringLiteral("CST"));
+    } else {
+        QCOMPARE(in.selectedChar(), HexagramStart);
+        QCOMPARE(in.ui().selectedL->text(), selectedText(HexagramStart));
+        QCOMPARE(previewPicture(in), before);
+        QVERIFY(!in.entry(CjkExtA).custom);
+        QCOMPARE(cellAt(table, 0, 1)->text(), QStringLiteral("NA"));
+    }
+}
+
+void EditorTest::step_data()
+{
+    QTest::addColumn<QRgb>("pixel");
+    QTest::addColumn<bool>("lighter");
+    QTest::addColumn<int>("expected");
+
+    auto gray = [](int g) { return qRgb(g, g, g); };
+    QTest::newRow("222 lighter") << gray(222) << true << 254;
+    QTest::newRow("223 lighter") << gray(223) << true << 255;
+    QTest::newRow("255 lighter") << gray(255) << true << 255;
+    QTest::newRow("128 lighter") << gray(128) << true << 160;
+    QTest::newRow("33 darker") << gray(33) << false << 1;
+    QTest::newRow("32 darker") << gray(32) << false << 0;
+    QTest::newRow("0 darker") << gray(0) << false << 0;
+    QTest::newRow("128 darker") << gray(128) << false << 96;
+    // Colour is read by its gray level: (11 * 255) / 32 = 87.
+    QTest::newRow("red lighter") << qRgb(255, 0, 0) << true << 119;
+    QTest::newRow("blue darker") << qRgb(0, 0, 255) << false << 7;
+}
+
+void EditorTest::step()
+{
+    QFETCH(QRgb, pixel);
+    QFETCH(bool, lighter);
+    QFETCH(int, expected);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    in.makeCustom('A', filled(width, height, pixel), width);
+
+    in.exampleChanged(15, 29, lighter);
+
+    QImage expectedImage = filled(width, height, pixel);
+    expectedImage.setPixel(1, 2, qRgb(expected, expected, expected));
+    QCOMPARE(*in.entry('A').image, expectedImage);
+}
+
+void EditorTest::stepChains()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    in.makeCustom('A', filled(in.maxCharWidth(), in.maxCharHeight(), qRgb(255, 255, 255)), 1);
+    QList<int> darker;
+    for (int i = 0; i < 8; ++i) {
+        in.exampleChanged(0, 0, false);
+        darker << grayAt(*in.entry('A').image, 0, 0);
+    }
+    QCOMPARE(darker, (QList<int>{223, 191, 159, 127, 95, 63, 31, 0}));
+
+    QList<int> lighter;
+    for (int i = 0; i < 8; ++i) {
+        in.exampleChanged(0, 0, true);
+        lighter << grayAt(*in.entry('A').image, 0, 0);
+    }
+    QCOMPARE(lighter, (QList<int>{32, 64, 96, 128, 160, 192, 224, 255}));
+}
+
+void EditorTest::editPosition_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QPoint>("pixel");
+
+    // On an image of 6 x 8 pixels.
+    const QPoint none(-1, -1);
+    QTest::newRow("first pixel") << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("just left and above") << QPoint(-9, -1) << QPoint(0, 0);
+    QTest::newRow("just above") << QPoint(25, -9) << QPoint(2, 0);
+    QTest::newRow("last pixel") << QPoint(59, 79) << QPoint(5, 7);
+    QTest::newRow("left of the image") << QPoint(-10, 5) << none;
+    QTest::newRow("above the image") << QPoint(5, -10) << none;
+    QTest::newRow("right of the image") << QPoint(60, 5) << none;
+    QTest::newRow("below the image") << QPoint(5, 80) << none;
+    QTest::newRow("far outside") << QPoint(-500, 9000) << none;
+}
+
+void EditorTest::editPosition()
+{
+    QFETCH(QPoint, position);
+    QFETCH(QPoint, pixel);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    const QImage image = filled(6, 8, qRgb(255, 255, 255));
+    in.makeCustom('A', image, 1);
+    in.charBox()->setPixmap(QPixmap());
+    in.ui().revertPB->setEnabled(false);
+
+    in.exampleChanged(position.x(), position.y(), false);
+
+    QImage expected = image;
+    if (pixel != QPoint(-1, -1))
+        expected.setPixel(pixel, qRgb(223, 223, 223));
+    QCOMPARE(*in.entry('A').image, expected);
+    // Redrawn and Revert updated all the same.
+    QCOMPARE(in.charBox()->pixmap().size(),
+             QSize(10 * in.maxCharWidth(), 10 * in.maxCharHeight()));
+    QVERIFY(in.ui().revertPB->isEnabled());
+}
+
+void EditorTest::firstEditMakesCustom_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("left") << Qt::LeftButton << false << 223;
+    QTest::newRow("left, proportional") << Qt::LeftButton << true << 223;
+    QTest::newRow("right") << Qt::RightButton << false << 255;
+}
+
+void EditorTest::firstEditMakesCustom()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, proportional);
+    QFETCH(int, expected);
+
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    Ui_MainWindow &ui = in.ui();
+    DialogAnswerer answers;
+    ui.proportionalCB->setChecked(proportional);
+    press(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    const QImage rendered =
+        in.renderChar(in.currentFont(), ui.fontSizeSB->value(), 'A', width, height,
+                      ui.antialiasCB->isChecked(), ui.mergeAACB->isChecked(),
+                      ui.darkenCB->isChecked());
+    QPoint white(-1, -1);
+    for (int y = 0; y < height && white.x() < 0; ++y)
+        for (int x = 0; x < width && white.x() < 0; ++x)
+            if (grayAt(rendered, x, y) == 255)
+                white = QPoint(x, y);
+    QVERIFY2(white.x() >= 0, "no white pixel in A");
+
+    clickPixel(in.charBox(), button, white.x(), white.y());
+
+    const CharEntry &entry = in.entry('A');
+    QVERIFY(entry.custom);
+    QVERIFY(entry.image);
+    QImage expectedImage = rendered;
+    expectedImage.setPixel(white, qRgb(expected, expected, expected));
+    QCOMPARE(*entry.image, expectedImage);
+    const int propWidth =
+        in.getCharSize(in.currentFont(), ui.fontSizeSB->value(), 'A', ui.antialiasCB->isChecked())
+            .width();
+    QCOMPARE(entry.width, proportional ? propWidth : width);
+    const QPoint cell = cellOf(ui.charListTW, 'A');
+    QCOMPARE(cellAt(ui.charListTW, cell.y(), cell.x())->text(), QStringLiteral("CST"));
+    QVERIFY(ui.revertPB->isEnabled());
+    QCOMPARE(grayAt(previewPicture(in), 10 * white.x() + 5, 10 * white.y() + 5), expected);
+    QVERIFY(answers.seen().isEmpty());
+}
+
+void EditorTest::mouseProtocol()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    QVERIFY(width > 4 && height > 5);
+    in.makeCustom('A', filled(width, height, qRgb(255, 255, 255)), 1);
+    CharBox *box = in.charBox();
+    const QTimer &timer = box->repeatTimer();
+    QSignalSpy spy(box, &CharBox::mouseEvent);
+    const QImage &image = *in.entry('A').image;
+
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(15, 15));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last(), (QList<QVariant>{15, 15, false}));
+    QCOMPARE(grayAt(image, 1, 1), 223);
+    QVERIFY(timer.isActive());
+    QVERIFY(timer.isSingleShot());
+    QCOMPARE(timer.interval(), 400);
+
+    // A move only records the position, also outside the editor.
+    QTest::mouseMove(box, QPoint(-30, 200));
+    QTest::mouseMove(box, QPoint(35, 45));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(grayAt(image, 3, 4), 255);
+    QCOMPARE(timer.interval(), 400);
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+    QCOMPARE(spy.last(), (QList<QVariant>{35, 45, false}));
+    QCOMPARE(grayAt(image, 3, 4), 223);
+    QCOMPARE(grayAt(image, 1, 1), 223);
+    QVERIFY(timer.isActive());
+    QVERIFY(timer.isSingleShot());
+    QCOMPARE(timer.interval(), 120);
+
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 5000);
+    QCOMPARE(grayAt(image, 3, 4), 191);
+    QCOMPARE(timer.interval(), 120);
+
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(35, 45));
+    QVERIFY(!timer.isActive());
+    const int count = spy.count();
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), count);
+
+    // A new press starts the long wait over; a double click steps once more.
+    QTest::mousePress(box, Qt::RightButton, {}, QPoint(35, 45));
+    QCOMPARE(timer.interval(), 400);
+    QVERIFY(timer.isActive());
+    QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(35, 45));
+    QTest::mouseDClick(box, Qt::RightButton, {}, QPoint(35, 45));
+    QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(35, 45));
+    QCOMPARE(spy.count(), count + 2);
+    QCOMPARE(grayAt(image, 3, 4), 255);
+    QVERIFY(!timer.isActive());
+}
+
+void EditorTest::buttonsDecide_data()
+{
+    QTest::addColumn<QList<Qt::MouseButton>>("presses");
+    QTest::addColumn<bool>("lighten");
+
+    using B = QList<Qt::MouseButton>;
+    QTest::newRow("left") << B{Qt::LeftButton} << false;
+    QTest::newRow("right") << B{Qt::RightButton} << true;
+    QTest::newRow("middle") << B{Qt::MiddleButton} << true;
+    QTest::newRow("right, then left") << B{Qt::RightButton, Qt::LeftButton} << false;
+    QTest::newRow("left, then right") << B{Qt::LeftButton, Qt::RightButton} << false;
+    QTest::newRow("middle, then right") << B{Qt::MiddleButton, Qt::RightButton} << true;
+}
+
+void EditorTest::buttonsDecide()
+{
+    QFETCH(QList<Qt::MouseButton>, presses);
+    QFETCH(bool, lighten);
+
+    CharBox box;
+    QSignalSpy spy(&box, &CharBox::mouseEvent);
+    for (Qt::MouseButton button : presses)
+        QTest::mousePress(&box, button, {}, QPoint(3, 4));
+    QCOMPARE(spy.count(), int(presses.size()));
+    QCOMPARE(spy.last().at(2).toBool(), lighten);
+    // The tick works it out from the same buttons.
+    QMetaObject::invokeMethod(&box, "timerExpired");
+    QCOMPARE(spy.last(), (QList<QVariant>{3, 4, lighten}));
+    for (Qt::MouseButton button : presses)
+        QTest::mouseRelease(&box, button, {}, QPoint(3, 4));
+    QVERIFY(!box.repeatTimer().isActive());
+}
+
+void EditorTest::revertDrawsFromFont()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    Ui_MainWindow &ui = in.ui();
+    press(in, 'A');
+    const QImage fromFont = previewPicture(in);
+    in.exampleChanged(0, 0, false);
+    in.exampleChanged(10, 0, false);
+    QCOMPARE(in.entry('A').width, in.maxCharWidth());
+    QVERIFY(in.entry('A').custom);
+    QVERIFY(ui.revertPB->isEnabled());
+
+    in.revertChar();
+
+    QVERIFY(!in.entry('A').custom);
+    QVERIFY(!in.entry('A').image);
+    QCOMPARE(in.entry('A').width, in.maxCharWidth());
+    const QPoint cell = cellOf(ui.charListTW, 'A');
+    QCOMPARE(cellAt(ui.charListTW, cell.y(), cell.x())->text(), QStringLiteral("A"));
+    QCOMPARE(previewPicture(in), fromFont);
+    QVERIFY(ui.revertPB->isEnabled());
+}
+
+void EditorTest::revertOfPlainCharacter()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    press(in, 'A');
+    QVERIFY(!in.ui().revertPB->isEnabled());
+    // Made custom behind the table's back: the revert's rebuild shows it.
+    in.makeCustom('B', filled(4, 4, qRgb(255, 255, 255)), 1);
+    QSignalSpy resets(in.ui().charListTW->model(), &QAbstractItemModel::modelReset);
+
+    in.revertChar();
+
+    QVERIFY(resets.count() > 0);
+    QCOMPARE(cellAt(in.ui().charListTW, 3, 5)->text(), QStringLiteral("CST"));
+    QVERIFY(!in.entry('A').custom);
+    QVERIFY(!in.ui().revertPB->isEnabled());
+}
+
+void EditorTest::propWidthStored()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowInspector in(*window);
+    Ui_MainWindow &ui = in.ui();
+    ui.proportionalCB->setChecked(true);
+    in.makeCustom('A', filled(in.maxCharWidth(), in.maxCharHeight(), qRgb(255, 255, 255)), 2);
+    press(in, 'A');
+    QVERIFY(ui.custCharPropWidthSB->isEnabled());
+    QCOMPARE(ui.custCharPropWidthSB->value(), 2);
+
+    ui.custCharPropWidthSB->setValue(3);
+    QCOMPARE(in.entry('A').width, 3);
+
+    // Stored whether the character is custom or not.
+    press(in, 'B');
+    in.entry('B').width = 7;
+    in.propWidthUpdated();
+    QCOMPARE(in.entry('B').width, ui.custCharPropWidthSB->value());
+}
 
 QTEST_MAIN(EditorTest)
 #include "tst_editor.moc"
