@@ -46,6 +46,8 @@ private slots:
 
 private:
     void showFileError(const QString &message);
+    void saveFontFile(const QString &fileName);
+    void loadFontFile(const QString &fileName);
     vkf::ExportSettings exportSettings() const;
     void restoreFromHeader(const vkf::FontFileHeader &header);
     void readCustomChars(const vkf::FontFileData &file, bool everyCharacter);

@@ -63,7 +63,11 @@ void MainWindow::exportToFile()
                                                           tr("Font Files(*.vkf)"));
     if (fileName.isEmpty())
         return;
+    saveFontFile(fileName);
+}
 
+void MainWindow::saveFontFile(const QString &fileName)
+{
     // The old file is replaced only once the new one is complete.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -134,7 +138,11 @@ void MainWindow::loadFromFile()
                                                           tr("Font Files(*.vkf)"));
     if (fileName.isEmpty())
         return;
+    loadFontFile(fileName);
+}
 
+void MainWindow::loadFontFile(const QString &fileName)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         showFileError(tr("Could not open the specified file for reading."));

@@ -29,6 +29,9 @@ public:
     void updateTable() { w.updateTable(); }
     void loadFromFile() { w.loadFromFile(); }
     void exportToFile() { w.exportToFile(); }
+    // The save and the load without their file dialogs.
+    void saveFontFile(const QString &fileName) { w.saveFontFile(fileName); }
+    void loadFontFile(const QString &fileName) { w.loadFontFile(fileName); }
     void charSelected(int row, int column) { w.charSelected(row, column); }
     void updateExample() { w.updateExample(); }
     void optionsUpdated() { w.optionsUpdated(); }
