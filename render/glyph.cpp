@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void setGlyphHints(QPainter &painter)
@@ -23,17 +27,33 @@ QImage blankGlyphImage(int width, int height)
     return image;
 }
 
-void drawCode(QPainter &painter, const QFont &font, int code, int width, int height)
-{
-    setGlyphHints(painter);
-    painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    painter.setPen(QColor(Qt::black));
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop,
-                     QString(QChar(char16_t(code))));
-}
-
 } // namespace
+
+void darkenWith(QImage &image, const QImage &other)
+{
+    const int width = qMin(image.width(), other.width());
+    const int height = qMin(image.height(), other.height());
+    if (width <= 0 || height <= 0)
+        return;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Byte by byte: the alpha bytes are 0xff on both sides and stay so.
+    const int bytes = width * 4;
+    for (int y = 0; y < height; ++y) {
+        uchar *line = bits + y * stride;
+        const uchar *from = other.constScanLine(y);
+        int i = 0;
+#ifdef __SSE2__
+        for (; i + 16 <= bytes; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + i), _mm_min_epu8(a, b));
+        }
+#endif
+        for (; i < bytes; ++i)
+            line[i] = qMin(line[i], from[i]);
+    }
+}
 
 void setGlyphResolution(QImage &image)
 {
@@ -51,25 +71,56 @@ QFont glyphFont(QFont font, int pointSize, bool antialias)
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
                    bool antialias, bool merge, bool sharpen)
 {
-    QImage image = blankGlyphImage(width, height);
-    if (image.isNull())
-        return image;
+    return GlyphRenderer(font, pointSize, width, height, antialias, merge, sharpen).render(code);
+}
 
-    QFont drawingFont = glyphFont(font, pointSize, antialias);
-    QPainter painter(&image);
-    drawCode(painter, drawingFont, code, width, height);
+GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int height,
+                             bool antialias, bool merge, bool sharpen)
+    : drawingFont(glyphFont(font, pointSize, antialias)),
+      solidFont(glyphFont(font, pointSize, false)),
+      width(width),
+      height(height),
+      merge(merge),
+      sharpen(sharpen),
+      text(1, QChar()),
+      canvas(blankGlyphImage(width, height))
+{
+    if (canvas.isNull())
+        return;
+    // The painters stay open for the whole pass: opening one and giving it a
+    // fresh font costs more than drawing a small glyph.
+    painter.begin(&canvas);
+    setGlyphHints(painter);
+    painter.setPen(QColor(Qt::black));
+    painter.setFont(drawingFont);
+    if (merge) {
+        solid = blankGlyphImage(width, height);
+        solidPainter.begin(&solid);
+        setGlyphHints(solidPainter);
+        solidPainter.setPen(QColor(Qt::black));
+        solidPainter.setFont(solidFont);
+    }
+}
+
+void GlyphRenderer::draw(QPainter &onto, QImage &image)
+{
+    // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
+    image.fill(Qt::white);
+    onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QImage GlyphRenderer::render(int code)
+{
+    if (canvas.isNull())
+        return QImage();
+    text[0] = QChar(char16_t(code));
+    draw(painter, canvas);
     if (merge) {
         // Solid non-anti-aliased strokes laid over the soft anti-aliased edges.
-        drawingFont.setStyleStrategy(QFont::NoAntialias);
-        QImage solid = blankGlyphImage(width, height);
-        QPainter solidPainter(&solid);
-        drawCode(solidPainter, drawingFont, code, width, height);
-        solidPainter.end();
-        painter.setCompositionMode(QPainter::CompositionMode_Darken);
-        painter.drawImage(0, 0, solid);
+        draw(solidPainter, solid);
+        darkenWith(canvas, solid);
     }
-    painter.end();
-
+    QImage image = canvas.copy();
     if (sharpen)
         sharpenImage(image);
     return image;
@@ -85,10 +136,19 @@ void sharpenImage(QImage &image)
         }
         return table;
     }();
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = curve[grayLevel(line[x])];
+    const int width = image.width();
+    const int height = image.height();
+    if (width <= 0 || height <= 0)
+        return;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        for (int x = 0; x < width; ++x) {
+            // Most of a cell is white background, which the curve keeps.
+            if (line[x] != 0xffffffffu)
+                line[x] = curve[grayLevel(line[x])];
+        }
     }
 }
 

@@ -21,6 +21,41 @@ QFont glyphFont(QFont font, int pointSize, bool antialias);
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
                    bool antialias, bool merge, bool sharpen);
 
+// Renders many characters with the same font, size and options, as
+// renderGlyph would one by one (pixel for pixel), but with the fonts, images
+// and painters prepared once for the whole pass.
+class GlyphRenderer
+{
+public:
+    GlyphRenderer(const QFont &font, int pointSize, int width, int height, bool antialias,
+                  bool merge, bool sharpen);
+    GlyphRenderer(const GlyphRenderer &) = delete;
+    GlyphRenderer &operator=(const GlyphRenderer &) = delete;
+
+    QImage render(int code);
+
+private:
+    void draw(QPainter &onto, QImage &image);
+
+    QFont drawingFont;
+    QFont solidFont;
+    int width;
+    int height;
+    bool merge;
+    bool sharpen;
+    QString text;
+    // Never shared, so filling them under their open painters moves no buffer.
+    QImage canvas;
+    QImage solid;
+    QPainter painter;
+    QPainter solidPainter;
+};
+
+// Lays other over image with QPainter::CompositionMode_Darken, for opaque
+// 32-bit images: each channel becomes the darker of the two, as the painter
+// computes it, but without its generic blending.
+void darkenWith(QImage &image, const QImage &other);
+
 // Applies the sharpen curve to every pixel, leaving opaque grays.
 void sharpenImage(QImage &image);
 

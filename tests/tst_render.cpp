@@ -1,12 +1,762 @@
+// The form header is generated per target, so name it here before the inspector needs it.
+#include "ui_mainwindow.h"
+
+#include "inspector.h"
+#include "metrics/lcdlayout.h"
+#include "render/cellmeasure.h"
+#include "render/glyph.h"
+#include "render/gray.h"
+
+#include <QFontMetricsF>
+#include <QRawFont>
 #include <QtTest>
+
+#include <vector>
+
+namespace {
+
+constexpr int AlignTopLeft = Qt::AlignLeft | Qt::AlignTop;
+
+QString oneUnit(int code)
+{
+    return QString(QChar(char16_t(code)));
+}
+
+// A 72 dpi paint device, for asking Qt itself what a layout measures.
+QImage device72()
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
+}
+
+QFont strategyFont(QFont font, bool aa)
+{
+    font.setStyleStrategy(aa ? QFont::PreferAntialias : QFont::NoAntialias);
+    return font;
+}
+
+// The drawing done the plain way, step by step: a fresh font copy, image and
+// painter for every character, the sharpen arithmetic written out.
+QImage straightforwardGlyph(QFont font, int pointSize, int code, int width, int height, bool aa,
+                            bool merge, bool sharpen)
+{
+    if (width <= 0 || height <= 0)
+        return QImage();
+    font.setPointSize(pointSize);
+    font.setStyleStrategy(aa ? QFont::PreferAntialias : QFont::NoAntialias);
+    auto paint = [&](QImage &image, QPainter &painter, const QFont &f) {
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        painter.begin(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.fillRect(QRect(0, 0, width, height), Qt::white);
+        painter.setPen(QColor(Qt::black));
+        painter.setFont(f);
+        painter.drawText(QRect(0, 0, width, height), AlignTopLeft, oneUnit(code));
+    };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter;
+    paint(image, painter, font);
+    if (merge) {
+        font.setStyleStrategy(QFont::NoAntialias);
+        QImage second(width, height, QImage::Format_RGB32);
+        QPainter secondPainter;
+        paint(second, secondPainter, font);
+        painter.setCompositionMode(QPainter::CompositionMode_Darken);
+        painter.drawImage(0, 0, second);
+        secondPainter.end();
+    }
+    painter.end();
+    if (sharpen) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const float d = float(255 - grayLevel(image.pixel(x, y)));
+                const float q = d / 120.0f;
+                const int w = int(double(q) * 2.2 * double(d));
+                const int v = w <= 255 ? 255 - w : 0;
+                image.setPixel(x, y, qRgb(v, v, v));
+            }
+        }
+    }
+    return image;
+}
+
+QSize straightforwardSize(QFont font, int pointSize, int code, bool aa)
+{
+    font.setPointSize(pointSize);
+    font.setStyleStrategy(aa ? QFont::PreferAntialias : QFont::NoAntialias);
+    QImage image = device72();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setFont(font);
+    const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft, oneUnit(code));
+    return QSize(qRound(box.width()), qRound(box.height()));
+}
+
+const std::vector<int> &dejaVuCodes()
+{
+    static const std::vector<int> codes = [] {
+        std::vector<int> result;
+        const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
+        for (int code = 32; code < 65535; ++code)
+            if (raw.supportsCharacter(uint(code)))
+                result.push_back(code);
+        return result;
+    }();
+    return codes;
+}
+
+QSize expectedCell(const QFont &font, int pointSize, int start, int end, bool aa)
+{
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    QSize cell(-1, -1);
+    for (int code = start; code < end; ++code) {
+        if (!raw.supportsCharacter(uint(code)))
+            continue;
+        const QSize size = MainWindowInspector::getCharSize(font, pointSize, code, aa);
+        cell = cell.expandedTo(size);
+    }
+    return cell;
+}
+
+// Every pixel distinct, none white, so that moved or lost pixels show.
+QImage patternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    setGlyphResolution(image);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(10 + 20 * x, 10 + 30 * y, 100));
+    return image;
+}
+
+// Sets the range without the table rebuild that the spin boxes start.
+void setRange(MainWindowInspector &inspect, int start, int end)
+{
+    const QSignalBlocker quietStart(inspect.ui().startSB);
+    const QSignalBlocker quietEnd(inspect.ui().endSB);
+    inspect.ui().endSB->setValue(end);
+    inspect.ui().startSB->setValue(start);
+    inspect.ui().endSB->setValue(end);
+}
+
+bool onlyBlackAndWhite(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = grayLevel(image.pixel(x, y));
+            if (g != 0 && g != 255)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
 
 class RenderTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void placeholder() {}
+    void sharpenCurveOnEveryLevel();
+    void sharpenTable_data();
+    void sharpenTable();
+    void sharpenImageGivesOpaqueGrays();
+    void sharpenAfterDrawing_data();
+    void sharpenAfterDrawing();
+    void customShortCut_data();
+    void customShortCut();
+    void nonCustomIsDrawn();
+    void darkenIsChannelMinimum();
+    void mergeWithoutAntialiasing();
+    void mergeTakesTheDarker();
+    void resolution_data();
+    void resolution();
+    void nonPositiveSize_data();
+    void nonPositiveSize();
+    void rounding_data();
+    void rounding();
+    void cellOverRange_data();
+    void cellOverRange();
+    void cellUsesSpinBoxSize();
+    void missingCustomNeverWidens();
+    void resizeChars_data();
+    void resizeChars();
+    void shrinkThenGrowBringsWhite();
+    void resizeWithoutCell();
+    void sizeUpdatedChain();
+    void passesMatchPlainPathOverFont();
 };
+
+void RenderTest::sharpenCurveOnEveryLevel()
+{
+    for (int gray = 0; gray < 256; ++gray) {
+        const int d = 255 - gray;
+        const int w = 11 * d * d / 600;
+        const int expected = w <= 255 ? 255 - w : 0;
+        QCOMPARE(sharpenedGray(gray), expected);
+    }
+}
+
+void RenderTest::sharpenTable_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    const int rows[][2] = {{255, 255}, {250, 255}, {240, 251}, {220, 233}, {201, 202},
+                           {200, 200}, {199, 198}, {180, 152}, {160, 90},  {150, 53},
+                           {140, 13},  {138, 5},   {137, 0},   {0, 0}};
+    for (const auto &row : rows)
+        QTest::addRow("%d", row[0]) << row[0] << row[1];
+}
+
+void RenderTest::sharpenTable()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QCOMPARE(sharpenedGray(before), after);
+}
+
+void RenderTest::sharpenImageGivesOpaqueGrays()
+{
+    // Every level once as a gray, then a few coloured pixels whose gray
+    // level, not a channel, must count.
+    const QRgb coloured[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                             qRgb(200, 220, 90)};
+    QImage image(256 + 4, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int g = 0; g < 256; ++g)
+            image.setPixel(g, y, qRgb(g, g, g));
+        for (int i = 0; i < 4; ++i)
+            image.setPixel(256 + i, y, coloured[i]);
+    }
+    const QImage before = image;
+    sharpenImage(image);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = sharpenedGray(grayLevel(before.pixel(x, y)));
+            QCOMPARE(image.pixel(x, y), qRgb(v, v, v));
+        }
+    }
+}
+
+void RenderTest::sharpenAfterDrawing_data()
+{
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::newRow("aliased") << false << false;
+    QTest::newRow("aliased, merge") << false << true;
+    QTest::newRow("anti-aliased") << true << false;
+    QTest::newRow("anti-aliased, merge") << true << true;
+}
+
+void RenderTest::sharpenAfterDrawing()
+{
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    const QFont font = dejaVuSans();
+    const QSize cell = measureCell(font, 12, 32, 126, aa);
+    bool sawGray = false;
+    for (int code : {int('A'), int('g'), int('@'), 0x263A}) {
+        const QImage plain = renderGlyph(font, 12, code, cell.width(), cell.height(), aa, merge,
+                                         false);
+        const QImage sharp = renderGlyph(font, 12, code, cell.width(), cell.height(), aa, merge,
+                                         true);
+        QCOMPARE(sharp.size(), plain.size());
+        QCOMPARE(sharp.format(), QImage::Format_RGB32);
+        if (!aa) {
+            // Black and white only: the curve keeps both, so nothing changes.
+            QVERIFY(onlyBlackAndWhite(plain));
+            QCOMPARE(sharp, plain);
+            continue;
+        }
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const int g = grayLevel(plain.pixel(x, y));
+                sawGray = sawGray || (g != 0 && g != 255);
+                const int v = sharpenedGray(g);
+                QCOMPARE(sharp.pixel(x, y), qRgb(v, v, v));
+            }
+    }
+    QCOMPARE(sawGray, aa);
+}
+
+void RenderTest::customShortCut_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("darken");
+    QTest::newRow("cell size, all options") << int('A') << QSize(7, 9) << QSize(7, 9) << true
+                                            << true << true;
+    QTest::newRow("smaller than asked") << int('A') << QSize(3, 4) << QSize(12, 15) << true
+                                        << false << true;
+    QTest::newRow("larger than asked") << int('x') << QSize(20, 18) << QSize(5, 6) << false
+                                       << true << false;
+    QTest::newRow("no cell asked") << int('x') << QSize(6, 6) << QSize(-1, -1) << true << true
+                                   << true;
+    QTest::newRow("code the font lacks") << 0x4E00 << QSize(8, 8) << QSize(8, 8) << false
+                                         << false << false;
+}
+
+void RenderTest::customShortCut()
+{
+    QFETCH(int, code);
+    QFETCH(QSize, stored);
+    QFETCH(QSize, asked);
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    QFETCH(bool, darken);
+
+    auto window = makeDejaVuWindow(10);
+    MainWindowInspector inspect(*window);
+    // Mid grays would not survive a sharpen pass: they show that none ran.
+    QImage image = patternImage(stored.width(), stored.height());
+    inspect.makeCustom(code, image, 4);
+    // An edit after the character became custom, as the pixel editor makes it.
+    inspect.entry(code).image->setPixel(0, 0, qRgb(160, 160, 160));
+    image.setPixel(0, 0, qRgb(160, 160, 160));
+
+    const QImage result = inspect.renderChar(dejaVuSans(), 10, code, asked.width(),
+                                             asked.height(), aa, merge, darken);
+    QCOMPARE(result, image);
+    QCOMPARE(result.size(), stored);
+
+    // A copy: changing it leaves the store alone.
+    QImage changed = result;
+    changed.setPixel(1, 1, qRgb(0, 0, 0));
+    QCOMPARE(*inspect.entry(code).image, image);
+}
+
+void RenderTest::nonCustomIsDrawn()
+{
+    auto window = makeDejaVuWindow(10);
+    MainWindowInspector inspect(*window);
+    const QImage drawn = inspect.renderChar(dejaVuSans(), 10, 'K', 9, 14, true, true, false);
+    QCOMPARE(drawn, renderGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
+    QCOMPARE(drawn, straightforwardGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
+    QCOMPARE(drawn.dotsPerMeterX(), 2835);
+    QCOMPARE(drawn.dotsPerMeterY(), 2835);
+}
+
+void RenderTest::darkenIsChannelMinimum()
+{
+    // The merge's own blending against the painter's, for every pair of
+    // channel values.
+    QImage under(256, 256, QImage::Format_RGB32);
+    QImage over(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            under.setPixel(x, y, qRgb(x, y, x ^ y));
+            over.setPixel(x, y, qRgb(y, x, (7 * x + y) & 255));
+        }
+    QImage painted = under;
+    QPainter painter(&painted);
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    painter.drawImage(0, 0, over);
+    painter.end();
+    QImage mine = under;
+    darkenWith(mine, over);
+    QCOMPARE(mine, painted);
+}
+
+void RenderTest::mergeWithoutAntialiasing()
+{
+    const QFont font = dejaVuSans();
+    const QSize cell = measureCell(font, 11, 32, 126, false);
+    for (int code = 32; code < 126; ++code) {
+        const QImage merged = renderGlyph(font, 11, code, cell.width(), cell.height(), false,
+                                          true, false);
+        const QImage single = renderGlyph(font, 11, code, cell.width(), cell.height(), false,
+                                          false, false);
+        QVERIFY2(merged == single, qPrintable(oneUnit(code)));
+    }
+}
+
+void RenderTest::mergeTakesTheDarker()
+{
+    const QFont font = dejaVuSans();
+    const QSize cell = measureCell(font, 11, 32, 126, true);
+    int darkened = 0;
+    for (int code = 33; code < 126; ++code) {
+        const QImage merged = renderGlyph(font, 11, code, cell.width(), cell.height(), true,
+                                          true, false);
+        const QImage soft = renderGlyph(font, 11, code, cell.width(), cell.height(), true, false,
+                                        false);
+        const QImage solid = renderGlyph(font, 11, code, cell.width(), cell.height(), false,
+                                         false, false);
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                const QRgb a = soft.pixel(x, y);
+                const QRgb b = solid.pixel(x, y);
+                const QRgb m = merged.pixel(x, y);
+                QVERIFY(grayLevel(m) <= grayLevel(a));
+                QVERIFY(grayLevel(m) <= grayLevel(b));
+                // Each channel the darker of the two drawings.
+                QCOMPARE(m, qRgb(qMin(qRed(a), qRed(b)), qMin(qGreen(a), qGreen(b)),
+                                 qMin(qBlue(a), qBlue(b))));
+                darkened += grayLevel(m) < grayLevel(a) ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(darkened > 0);
+}
+
+void RenderTest::resolution_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("aa");
+    for (int points : {6, 8, 13, 24, 40}) {
+        QTest::addRow("%d pt", points) << points << false;
+        QTest::addRow("%d pt, aa", points) << points << true;
+    }
+}
+
+void RenderTest::resolution()
+{
+    QFETCH(int, points);
+    QFETCH(bool, aa);
+    QFont atPoints = strategyFont(dejaVuSans(points), aa);
+    QFont atPixels = strategyFont(dejaVuSans(), aa);
+    atPixels.setPixelSize(points); // an em of exactly that many pixels
+    QImage device = device72();
+    const QFontMetricsF onDevice(atPoints, &device);
+    const QFontMetricsF inPixels(atPixels);
+    QCOMPARE(onDevice.height(), inPixels.height());
+
+    for (int code : {int(' '), int('M'), int('W'), int('g'), int('|'), 0x2014}) {
+        const QSize size = MainWindowInspector::getCharSize(dejaVuSans(), points, code, aa);
+        const QRectF box = onDevice.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft,
+                                                 oneUnit(code));
+        QCOMPARE(size, QSize(qRound(box.width()), qRound(box.height())));
+        const QRectF pixelBox = inPixels.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft,
+                                                      oneUnit(code));
+        QCOMPARE(size, QSize(qRound(pixelBox.width()), qRound(pixelBox.height())));
+    }
+
+    // The drawing too: the same pixels as a font of that many pixels.
+    const QSize cell = measureCell(dejaVuSans(), points, 'A', 'Z' + 1, aa);
+    QImage reference(cell, QImage::Format_RGB32);
+    QPainter painter(&reference);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(reference.rect(), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setFont(atPixels);
+    painter.drawText(reference.rect(), AlignTopLeft, QStringLiteral("M"));
+    painter.end();
+    const QImage glyph = renderGlyph(dejaVuSans(), points, 'M', cell.width(), cell.height(), aa,
+                                     false, false);
+    QCOMPARE(glyph.convertToFormat(QImage::Format_RGB32), reference);
+}
+
+void RenderTest::nonPositiveSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("no cell") << QSize(-1, -1);
+    QTest::newRow("zero width") << QSize(0, 10);
+    QTest::newRow("zero height") << QSize(10, 0);
+    QTest::newRow("negative height") << QSize(10, -3);
+    QTest::newRow("negative width") << QSize(-2, 10);
+}
+
+void RenderTest::nonPositiveSize()
+{
+    QFETCH(QSize, size);
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    for (bool aa : {false, true}) {
+        const QImage image = inspect.renderChar(dejaVuSans(), 8, 'A', size.width(),
+                                                size.height(), aa, true, true);
+        QVERIFY(image.isNull());
+    }
+    GlyphRenderer renderer(dejaVuSans(), 8, size.width(), size.height(), true, true, true);
+    QVERIFY(renderer.render('A').isNull());
+    QImage null;
+    sharpenImage(null);
+    QVERIFY(null.isNull());
+}
+
+void RenderTest::rounding_data()
+{
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<QSize>("rounded");
+    QTest::newRow("half up") << QSizeF(5.5, 5.4) << QSize(6, 5);
+    QTest::newRow("just below half") << QSizeF(5.4999, 11.5001) << QSize(5, 12);
+    QTest::newRow("even halves up too") << QSizeF(2.5, 0.5) << QSize(3, 1);
+    QTest::newRow("whole") << QSizeF(7, 13) << QSize(7, 13);
+    QTest::newRow("empty") << QSizeF(0, 0.2) << QSize(0, 0);
+}
+
+void RenderTest::rounding()
+{
+    QFETCH(QSizeF, box);
+    QFETCH(QSize, rounded);
+    QCOMPARE(roundedGlyphSize(box), rounded);
+}
+
+void RenderTest::cellOverRange_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<int>("points");
+    QTest::newRow("default range") << 32 << 126 << false << 8;
+    QTest::newRow("default range, aa") << 32 << 126 << true << 8;
+    QTest::newRow("larger size") << 32 << 126 << true << 17;
+    QTest::newRow("with missing codes") << 0x4DC0 << 0x4E40 << true << 12;
+    QTest::newRow("one code") << 0x2013 << 0x2014 << false << 10;
+    QTest::newRow("none in the font") << 0x4E00 << 0x4F00 << false << 8;
+}
+
+void RenderTest::cellOverRange()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, aa);
+    QFETCH(int, points);
+    auto window = makeDejaVuWindow(points);
+    MainWindowInspector inspect(*window);
+    setRange(inspect, start, end);
+    {
+        const QSignalBlocker quiet(inspect.ui().antialiasCB);
+        inspect.ui().antialiasCB->setChecked(aa);
+    }
+    inspect.maxCharWidth() = 1000;
+    inspect.maxCharHeight() = 1000;
+    inspect.calcMaxCharSize();
+
+    const QSize expected = expectedCell(dejaVuSans(), points, start, end, aa);
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), expected);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+
+    const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
+    bool anyPresent = false;
+    for (int code = start; code < end; ++code)
+        anyPresent = anyPresent || raw.supportsCharacter(uint(code));
+    if (!anyPresent)
+        QCOMPARE(expected, QSize(-1, -1));
+
+    // The code at the end of the range is not measured: here it is wider.
+    if (start == 0x2013) {
+        QVERIFY(raw.supportsCharacter(0x2014u));
+        QVERIFY(MainWindowInspector::getCharSize(dejaVuSans(), points, 0x2014, aa).width()
+                > expected.width());
+    }
+}
+
+void RenderTest::cellUsesSpinBoxSize()
+{
+    auto window = makeDejaVuWindow(9);
+    MainWindowInspector inspect(*window);
+    // The font's own point size has no say.
+    inspect.currentFont().setPointSize(30);
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()),
+             expectedCell(dejaVuSans(), 9, 32, 126, false));
+}
+
+void RenderTest::missingCustomNeverWidens()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    setRange(inspect, 0x4DF0, 0x4E10);
+    inspect.calcMaxCharSize();
+    const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
+    QVERIFY(!raw.supportsCharacter(0x4E05u));
+    const QSize before(inspect.maxCharWidth(), inspect.maxCharHeight());
+    QCOMPARE(before, expectedCell(dejaVuSans(), 8, 0x4DF0, 0x4E10, false));
+
+    inspect.makeCustom(0x4E05, patternImage(120, 90), 100);
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), before);
+}
+
+void RenderTest::resizeChars_data()
+{
+    QTest::addColumn<QSize>("cell");
+    QTest::newRow("same") << QSize(6, 5);
+    QTest::newRow("shrink") << QSize(4, 3);
+    QTest::newRow("grow") << QSize(9, 8);
+    QTest::newRow("wider, lower") << QSize(8, 2);
+    QTest::newRow("narrower, taller") << QSize(2, 7);
+    QTest::newRow("one pixel") << QSize(1, 1);
+}
+
+void RenderTest::resizeChars()
+{
+    QFETCH(QSize, cell);
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    const QImage original = patternImage(6, 5);
+    inspect.makeCustom('B', original, 3);
+    inspect.makeCustom(0x4E00, original, 6);
+    const QImage *untouched = inspect.entry('C').image;
+    const int untouchedWidth = inspect.entry('C').width;
+
+    inspect.maxCharWidth() = cell.width();
+    inspect.maxCharHeight() = cell.height();
+    window->resizeChars();
+
+    for (int code : {int('B'), 0x4E00}) {
+        const CharEntry &entry = inspect.entry(code);
+        QVERIFY(entry.custom);
+        QCOMPARE(entry.width, code == 'B' ? 3 : 6);
+        const QImage &fitted = *entry.image;
+        QCOMPARE(fitted.size(), cell);
+        QCOMPARE(fitted.format(), QImage::Format_RGB32);
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x) {
+                const bool kept = x < original.width() && y < original.height();
+                QCOMPARE(fitted.pixel(x, y), kept ? original.pixel(x, y) : qRgb(255, 255, 255));
+            }
+    }
+    QVERIFY(!inspect.entry('C').custom);
+    QCOMPARE(inspect.entry('C').image, untouched);
+    QCOMPARE(inspect.entry('C').width, untouchedWidth);
+    QCOMPARE(inspect.customCount(), 2);
+}
+
+void RenderTest::shrinkThenGrowBringsWhite()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    const QImage original = patternImage(6, 5);
+    inspect.makeCustom('B', original, 3);
+    inspect.maxCharWidth() = 3;
+    inspect.maxCharHeight() = 2;
+    window->resizeChars();
+    inspect.maxCharWidth() = 6;
+    inspect.maxCharHeight() = 5;
+    window->resizeChars();
+
+    const QImage &back = *inspect.entry('B').image;
+    QCOMPARE(back.size(), original.size());
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            QCOMPARE(back.pixel(x, y), x < 3 && y < 2 ? original.pixel(x, y) : qRgb(255, 255, 255));
+}
+
+void RenderTest::resizeWithoutCell()
+{
+    // A font with none of the range leaves the images as they are; the
+    // next real cell fits them from their old pixels.
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    Ui_MainWindow &ui = inspect.ui();
+    const QImage original = patternImage(6, 5);
+    inspect.makeCustom('B', original, 3);
+
+    setRange(inspect, 0x4E00, 0x4F00);
+    inspect.calcMaxCharSize();
+    QCOMPARE(inspect.maxCharWidth(), -1);
+    ui.fontSizeSB->setValue(12); // measures -1 x -1, then refits
+    QCOMPARE(inspect.maxCharHeight(), -1);
+    QVERIFY(inspect.entry('B').custom);
+    QCOMPARE(*inspect.entry('B').image, original);
+
+    inspect.maxCharWidth() = 0;
+    inspect.maxCharHeight() = 7;
+    window->resizeChars();
+    QCOMPARE(*inspect.entry('B').image, original);
+
+    inspect.maxCharWidth() = 8;
+    window->resizeChars();
+    QCOMPARE(inspect.entry('B').image->size(), QSize(8, 7));
+    QCOMPARE(inspect.entry('B').image->pixel(5, 4), original.pixel(5, 4));
+}
+
+void RenderTest::sizeUpdatedChain()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    Ui_MainWindow &ui = inspect.ui();
+    const QSize small(inspect.maxCharWidth(), inspect.maxCharHeight());
+    inspect.makeCustom('Q', patternImage(small.width(), small.height()), 5);
+    inspect.selectedChar() = 'Q';
+
+    for (int points : {20, 6}) {
+        ui.fontSizeSB->setValue(points);
+
+        QCOMPARE(inspect.currentFont().pointSize(), points);
+        const QSize cell = expectedCell(dejaVuSans(), points, 32, 126, false);
+        QVERIFY(cell != small);
+        QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), cell);
+        // Refitted after the measurement, to the new cell.
+        QCOMPARE(inspect.entry('Q').image->size(), cell);
+        // The metrics pass came last: it saw the new cell and the refitted image.
+        QCOMPARE(ui.TrimLeftSB->maximum(), maxTrimFor(cell.width()));
+        QCOMPARE(ui.TrimTopSB->maximum(), maxTrimFor(cell.height()));
+        QCOMPARE(ui.charSizeL->text(), QStringLiteral("%1 x %2").arg(cell.width()).arg(cell.height()));
+        QCOMPARE(inspect.charBox()->minimumSize(), cell * 10);
+        QCOMPARE(inspect.charBox()->pixmap().size(), cell * 10);
+    }
+
+    // From inside the metrics pass: a trim clamped by the smaller limit
+    // reports while the pass runs, by then the cell is measured and refitted.
+    ui.fontSizeSB->setValue(20);
+    ui.TrimLeftSB->setValue(ui.TrimLeftSB->maximum());
+    const QSize cell = expectedCell(dejaVuSans(), 7, 32, 126, false);
+    QList<QSize> seenCells;
+    QList<QSize> seenImages;
+    const auto watch = connect(ui.TrimLeftSB, qOverload<int>(&QSpinBox::valueChanged), this, [&] {
+        seenCells.append(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()));
+        seenImages.append(inspect.entry('Q').image->size());
+    });
+    ui.fontSizeSB->setValue(7);
+    disconnect(watch);
+    QCOMPARE(seenCells, QList<QSize>{cell});
+    QCOMPARE(seenImages, QList<QSize>{cell});
+}
+
+void RenderTest::passesMatchPlainPathOverFont()
+{
+    // The pass renderer and the reused measurer against the plain path, over
+    // every glyph DejaVu Sans has in the widest range.
+    const QFont font = dejaVuSans();
+    const int points = 8;
+    const std::vector<int> &codes = dejaVuCodes();
+    QVERIFY(codes.size() > 5000);
+
+    for (bool aa : {false, true}) {
+        GlyphMeasurer measurer(font, points, aa);
+        QSize cell(-1, -1);
+        for (int code : codes) {
+            const QSize size = measurer.measure(code);
+            QCOMPARE(size, straightforwardSize(font, points, code, aa));
+            cell = cell.expandedTo(size);
+        }
+        QCOMPARE(measureCell(font, points, 32, 65535, aa), cell);
+    }
+
+    const QSize cell = measureCell(font, points, 32, 65535, true);
+    struct Options
+    {
+        bool aa, merge, sharpen;
+    };
+    for (const Options o : {Options{true, true, true}, Options{true, false, false},
+                            Options{false, false, false}}) {
+        GlyphRenderer renderer(font, points, cell.width(), cell.height(), o.aa, o.merge,
+                               o.sharpen);
+        for (int code : codes) {
+            const QImage fast = renderer.render(code);
+            const QImage plain = straightforwardGlyph(font, points, code, cell.width(),
+                                                      cell.height(), o.aa, o.merge, o.sharpen);
+            if (fast != plain)
+                QFAIL(qPrintable(QStringLiteral("code 0x%1, aa %2 merge %3 sharpen %4 differs")
+                                     .arg(code, 4, 16, QLatin1Char('0'))
+                                     .arg(o.aa).arg(o.merge).arg(o.sharpen)));
+            QCOMPARE(fast.dotsPerMeterX(), 2835);
+        }
+    }
+}
 
 QTEST_MAIN(RenderTest)
 #include "tst_render.moc"
