@@ -67,6 +67,8 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
     const GlyphPresence presence(s.font);
     // The stored width is measured with the merge setting, as the files have always had it.
     GlyphMeasurer widthMeasurer(s.font, s.pointSize, s.merge);
+    GlyphRenderer renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias,
+                           s.merge, s.sharpen);
     for (int code = s.startChar; code < s.endChar; ++code) {
         const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
@@ -74,9 +76,7 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
             appendEmptyRecord(out, cellWidth, cellHeight);
             continue;
         }
-        const QImage image = custom ? *entry->image
-                                    : renderGlyph(s.font, s.pointSize, code, s.maxCharWidth,
-                                                  s.maxCharHeight, s.antialias, s.merge, s.sharpen);
+        const QImage image = custom ? *entry->image : renderer.render(code);
         int width = cellWidth;
         if (s.proportional) {
             const int own = custom ? entry->width : widthMeasurer.measure(code).width();
