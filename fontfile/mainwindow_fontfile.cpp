@@ -9,7 +9,10 @@
 #include <QErrorMessage>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <memory>
 
 void MainWindow::showFileError(const QString &message)
 {
@@ -68,9 +71,16 @@ void MainWindow::exportToFile()
 
 void MainWindow::saveFontFile(const QString &fileName)
 {
-    // The old file is replaced only once the new one is complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The old file is replaced only once the new one is complete. A device
+    // or a pipe must not be replaced by a file: it is written to directly.
+    const QFileInfo target(fileName);
+    const bool direct = target.exists() && !target.isFile() && !target.isDir();
+    std::unique_ptr<QFileDevice> file;
+    if (direct)
+        file = std::make_unique<QFile>(fileName);
+    else
+        file = std::make_unique<QSaveFile>(fileName);
+    if (!file->open(direct ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly)) {
         showFileError(tr("Could not create the specified file for writing."));
         return;
     }
@@ -81,7 +91,12 @@ void MainWindow::saveFontFile(const QString &fileName)
     const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars);
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flush first.
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.commit();
+    bool written = file->write(bytes) == bytes.size() && file->flush();
+    if (auto *saveFile = dynamic_cast<QSaveFile *>(file.get()))
+        written = written && saveFile->commit();
+    else
+        file->close();
+    written = written && file->error() == QFileDevice::NoError;
     setCursor(Qt::ArrowCursor);
     if (!written)
         showFileError(tr("Could not write the font file. The file is left as it was."));

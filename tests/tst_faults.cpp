@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <memory>
@@ -348,6 +349,7 @@ private slots:
     void cannotCreate();
     void diskFull_data();
     void diskFull();
+    void deviceDestination();
     void cutFile();
     void longerFile_data();
     void longerFile();
@@ -486,6 +488,34 @@ void FaultsTest::diskFull()
     // No partial file is left beside it.
     QCOMPARE(entriesOf(dir.path()), before);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void FaultsTest::deviceDestination()
+{
+    // A device like /dev/full, made in a folder of the test's own so that a
+    // fault could never replace a real one.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("full"));
+    const QByteArray node = QFile::encodeName(path);
+    if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP("making a device node is not allowed here");
+
+    auto window = makeDejaVuWindow(8);
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    answers.pressButton(QMessageBox::Yes); // "replace it?"
+    answers.closeError();
+    MainWindowInspector(*window).exportToFile();
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    // Written to directly: the device says the disk is full, and is still there.
+    QCOMPARE(answers.errorTexts(), QStringList(CannotWrite));
+    struct stat info{};
+    QCOMPARE(::stat(node.constData(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("full")});
 }
 
 void FaultsTest::cutFile()
