@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/cellmeasure.h"
 #include "render/charentry.h"
 
 #include <QFont>
@@ -61,6 +62,7 @@ private:
     int maxCharHeight;
     int borderLeft;
     int borderTop;
+    CellCache cellCache;
 
     friend class MainWindowInspector;
 };

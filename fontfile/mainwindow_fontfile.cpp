@@ -134,11 +134,12 @@ void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharac
 {
     const vkf::FontFileHeader &header = file.header();
     for (int code = header.startChar; code < header.endChar; ++code) {
-        const vkf::CharRecord record = file.record(code);
-        const bool wanted = record.isCustom()
-                            || (everyCharacter && (record.status & vkf::StatusPresentBit));
+        const quint8 status = file.status(code);
+        const bool wanted = (status & vkf::StatusCustomBit)
+                            || (everyCharacter && (status & vkf::StatusPresentBit));
         if (!wanted)
             continue;
+        const vkf::CharRecord record = file.record(code);
         CharEntry &entry = chars[code];
         delete entry.image;
         entry.custom = true;

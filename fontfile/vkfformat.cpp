@@ -31,33 +31,6 @@ quint16 getU16(const char *data, int offset)
     return qFromLittleEndian<quint16>(data + offset);
 }
 
-// Packs ink levels two to a byte, the first of a pair in the high nibble.
-class NibblePacker
-{
-public:
-    explicit NibblePacker(QByteArray &out) : out(out) {}
-    void add(int ink)
-    {
-        if (high) {
-            pending = quint8((ink & 0x07) << 4);
-        } else {
-            out.append(char(pending | (ink & 0x07)));
-        }
-        high = !high;
-    }
-    void finish()
-    {
-        if (!high)
-            out.append(char(pending));
-        high = true;
-    }
-
-private:
-    QByteArray &out;
-    quint8 pending = 0;
-    bool high = true;
-};
-
 } // namespace
 
 int FontFileHeader::recordSize() const
@@ -145,18 +118,37 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
 {
     out.append(char(status));
     out.append(char(charWidth));
-    const QRect inside = image.rect();
-    NibblePacker packer(out);
-    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
-        for (int x = trimLeft; x < trimLeft + cellWidth; ++x)
-            packer.add(inside.contains(x, y) ? inkLevel(image.pixel(x, y)) : 0);
+    // Ink levels two to a byte, the first of a pair in the high nibble;
+    // positions outside the image stay 0.
+    const qsizetype first = out.size();
+    out.append(qsizetype(qMax(0, recordSize(cellWidth, cellHeight) - 2)), '\0');
+    auto *pixels = reinterpret_cast<uchar *>(out.data() + first);
+    // These formats hold the pixel() value itself (alpha aside, which the ink
+    // ignores): read them line by line, a save reads millions of pixels.
+    const bool direct = image.format() == QImage::Format_RGB32
+                        || image.format() == QImage::Format_ARGB32
+                        || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const int fromX = qMax(trimLeft, 0);
+    const int toX = qMin(trimLeft + cellWidth, image.width());
+    const int fromY = qMax(trimTop, 0);
+    const int toY = qMin(trimTop + cellHeight, image.height());
+    for (int y = fromY; y < toY; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
+        for (int x = fromX; x < toX; ++x, ++n) {
+            const QRgb pixel = direct ? line[x] : image.pixel(x, y);
+            // Most of a cell is white background, ink 0, already written.
+            if ((pixel | 0xff000000u) == 0xffffffffu)
+                continue;
+            const int ink = inkLevel(pixel);
+            pixels[n / 2] |= uchar(n % 2 == 0 ? ink << 4 : ink);
+        }
     }
-    packer.finish();
 }
 
 void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
 {
-    out.append(QByteArray(recordSize(cellWidth, cellHeight), '\0'));
+    out.append(qsizetype(qMax(0, recordSize(cellWidth, cellHeight))), '\0');
 }
 
 bool FontFileData::parse(const QByteArray &bytes)
@@ -175,6 +167,13 @@ const char *FontFileData::recordData(int code) const
 {
     const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * fileHeader.recordSize();
     return data.constData() + offset;
+}
+
+quint8 FontFileData::status(int code) const
+{
+    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+        return StatusNone;
+    return getU8(recordData(code), RecordStatusOffset);
 }
 
 CharRecord FontFileData::record(int code) const
@@ -201,11 +200,12 @@ QImage FontFileData::recordImage(int code) const
         return image;
     const auto *pixels = reinterpret_cast<const quint8 *>(recordData(code) + RecordPixelsOffset);
     for (int y = 0; y < h.cellHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(h.trimTop + y)) + h.trimLeft;
         for (int x = 0; x < h.cellWidth; ++x) {
             const int n = h.cellWidth * y + x;
             const int ink = (n % 2 == 0 ? pixels[n / 2] >> 4 : pixels[n / 2]) & 0x07;
             const int gray = grayForInk(ink);
-            image.setPixel(h.trimLeft + x, h.trimTop + y, qRgb(gray, gray, gray));
+            line[x] = qRgb(gray, gray, gray);
         }
     }
     return image;

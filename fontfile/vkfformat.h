@@ -151,6 +151,8 @@ public:
 
     const FontFileHeader &header() const { return fileHeader; }
     CharRecord record(int code) const;
+    // The status byte alone, without copying the record's pixels.
+    quint8 status(int code) const;
 
     // The custom image of a record: (cellWidth + trimLeft) x
     // (cellHeight + trimTop), white where the left and top trims were.

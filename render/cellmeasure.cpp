@@ -24,3 +24,20 @@ QSize measureCell(const QFont &font, int pointSize, int start, int end, bool ant
     }
     return QSize(width, height);
 }
+
+QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool antialias)
+{
+    const bool same = valid && font == this->font && pointSize == this->pointSize
+                      && start == this->start && end == this->end
+                      && antialias == this->antialias;
+    if (!same) {
+        measured = measureCell(font, pointSize, start, end, antialias);
+        this->font = font;
+        this->pointSize = pointSize;
+        this->start = start;
+        this->end = end;
+        this->antialias = antialias;
+        valid = true;
+    }
+    return measured;
+}

@@ -8,6 +8,25 @@
 // the codes [start, end) that the font has. (-1, -1) when it has none.
 QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias);
 
+// The cell of the latest measurement, kept while nothing it depends on
+// changes: a load or an edit runs several table rebuilds, and each one would
+// otherwise measure the whole range again.
+class CellCache
+{
+public:
+    QSize cell(const QFont &font, int pointSize, int start, int end, bool antialias);
+
+private:
+    bool valid = false;
+    // The font as given: its presence tests use its every attribute.
+    QFont font;
+    int pointSize = 0;
+    int start = 0;
+    int end = 0;
+    bool antialias = false;
+    QSize measured;
+};
+
 // Whether the font has a glyph for code, asked of a raw font made once.
 class GlyphPresence
 {

@@ -26,8 +26,8 @@ QSize MainWindow::getCharSize(QFont font, int fontPointSize, int renderChar, boo
 void MainWindow::calcMaxCharSize()
 {
     setCursor(Qt::WaitCursor);
-    const QSize cell = measureCell(currentFont, ui->fontSizeSB->value(), ui->startSB->value(),
-                                   ui->endSB->value(), ui->antialiasCB->isChecked());
+    const QSize cell = cellCache.cell(currentFont, ui->fontSizeSB->value(), ui->startSB->value(),
+                                      ui->endSB->value(), ui->antialiasCB->isChecked());
     maxCharWidth = cell.width();
     maxCharHeight = cell.height();
     setCursor(Qt::ArrowCursor);

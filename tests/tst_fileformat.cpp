@@ -96,6 +96,8 @@ private slots:
     void oddPixelCountEndsWithZeroNibble_data();
     void oddPixelCountEndsWithZeroNibble();
     void positionsOutsideImageAreWhite();
+    void recordOfAnyImageFormat_data();
+    void recordOfAnyImageFormat();
 
     void descriptionLength_data();
     void descriptionLength();
@@ -352,6 +354,66 @@ void FileFormatTest::positionsOutsideImageAreWhite()
     out.clear();
     vkf::appendRecord(out, vkf::StatusCustom, 2, black, 1, 1, 2, 2);
     QCOMPARE(out.toHex(' '), QByteArray("03 02 70 00"));
+}
+
+void FileFormatTest::recordOfAnyImageFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("trimLeft");
+    QTest::addColumn<int>("trimTop");
+    const QList<QPair<const char *, QImage::Format>> formats = {
+        {"RGB32", QImage::Format_RGB32},
+        {"ARGB32", QImage::Format_ARGB32},
+        {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied},
+        {"RGB888", QImage::Format_RGB888},
+        {"Grayscale8", QImage::Format_Grayscale8},
+        {"RGB16", QImage::Format_RGB16},
+    };
+    for (const auto &[name, format] : formats) {
+        QTest::addRow("%s", name) << int(format) << 0 << 0;
+        // Trimmed, and running out of the image at the right and bottom.
+        QTest::addRow("%s, trimmed", name) << int(format) << 2 << 1;
+    }
+}
+
+// The pixels of a record as the format lays them down, read pixel by pixel.
+void FileFormatTest::recordOfAnyImageFormat()
+{
+    QFETCH(int, format);
+    QFETCH(int, trimLeft);
+    QFETCH(int, trimTop);
+    // White, grays and colours, so that both the background and ink show.
+    QImage source(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, (x + y) % 3 == 0 ? qRgb(255, 255, 255)
+                                                   : qRgb(37 * x, 255 - 41 * y, 19 * (x + y)));
+    const QImage image = source.convertToFormat(QImage::Format(format));
+    const int cellWidth = 7;
+    const int cellHeight = 5;
+
+    QByteArray expected;
+    expected.append(char(vkf::StatusCustom));
+    expected.append(char(4));
+    int pending = -1;
+    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
+        for (int x = trimLeft; x < trimLeft + cellWidth; ++x) {
+            const int ink = image.valid(x, y) ? vkf::inkLevel(image.pixel(x, y)) : 0;
+            if (pending < 0) {
+                pending = ink << 4;
+            } else {
+                expected.append(char(pending | ink));
+                pending = -1;
+            }
+        }
+    }
+    if (pending >= 0)
+        expected.append(char(pending));
+
+    QByteArray out("before");
+    vkf::appendRecord(out, vkf::StatusCustom, 4, image, trimLeft, trimTop, cellWidth, cellHeight);
+    QCOMPARE(out.left(6), QByteArray("before"));
+    QCOMPARE(out.mid(6).toHex(' '), expected.toHex(' '));
 }
 
 void FileFormatTest::descriptionLength_data()

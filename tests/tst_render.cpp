@@ -146,6 +146,41 @@ void setRange(MainWindowInspector &inspect, int start, int end)
     inspect.ui().endSB->setValue(end);
 }
 
+// What the cell depends on: family, point size, anti-aliasing, start, end.
+QVariantList cellInputs(const QString &family, int points, bool aa, int start, int end)
+{
+    return {family, points, aa, start, end};
+}
+
+QFont fontOfInputs(const QVariantList &in)
+{
+    // Of the same point size of its own whatever the inputs: measuring takes
+    // the spin box's.
+    QFont font(in[0].toString(), 8);
+    font.setStyleName(QStringLiteral("Book"));
+    return font;
+}
+
+QSize expectedCellOf(const QVariantList &in)
+{
+    return expectedCell(fontOfInputs(in), in[1].toInt(), in[3].toInt(), in[4].toInt(),
+                        in[2].toBool());
+}
+
+// Sets the inputs without the chains that their controls start, so that
+// only the explicit measurement below measures.
+void applyCellInputs(MainWindowInspector &inspect, const QVariantList &in)
+{
+    inspect.currentFont() = fontOfInputs(in);
+    {
+        const QSignalBlocker quietSize(inspect.ui().fontSizeSB);
+        inspect.ui().fontSizeSB->setValue(in[1].toInt());
+        const QSignalBlocker quietAa(inspect.ui().antialiasCB);
+        inspect.ui().antialiasCB->setChecked(in[2].toBool());
+    }
+    setRange(inspect, in[3].toInt(), in[4].toInt());
+}
+
 bool onlyBlackAndWhite(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -186,6 +221,8 @@ private slots:
     void cellOverRange();
     void cellUsesSpinBoxSize();
     void missingCustomNeverWidens();
+    void cellMeasuredAgainAfterChange_data();
+    void cellMeasuredAgainAfterChange();
     void resizeChars_data();
     void resizeChars();
     void shrinkThenGrowBringsWhite();
@@ -577,6 +614,63 @@ void RenderTest::missingCustomNeverWidens()
     inspect.makeCustom(0x4E05, patternImage(120, 90), 100);
     inspect.calcMaxCharSize();
     QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), before);
+}
+
+void RenderTest::cellMeasuredAgainAfterChange_data()
+{
+    QTest::addColumn<QVariantList>("before");
+    QTest::addColumn<QVariantList>("after");
+    const QString sans = QStringLiteral("DejaVu Sans");
+    QTest::newRow("point size") << cellInputs(sans, 8, false, 32, 126)
+                                << cellInputs(sans, 16, false, 32, 126);
+    QTest::newRow("font") << cellInputs(sans, 8, false, 32, 126)
+                          << cellInputs(QStringLiteral("DejaVu Sans Mono"), 8, false, 32, 126);
+    QTest::newRow("start") << cellInputs(sans, 8, false, 'a', 126)
+                           << cellInputs(sans, 8, false, 'x', 126);
+    // The em dash at the old end is wider than the en dash.
+    QTest::newRow("end") << cellInputs(sans, 8, false, 0x2013, 0x2015)
+                         << cellInputs(sans, 8, false, 0x2013, 0x2014);
+    // Whether hinting for anti-aliasing changes an advance depends on the
+    // rasteriser: take a size where it does here.
+    for (int points = 4; points <= 30; ++points) {
+        if (expectedCell(dejaVuSans(points), points, 32, 126, true)
+            != expectedCell(dejaVuSans(points), points, 32, 126, false)) {
+            QTest::newRow("anti-aliasing") << cellInputs(sans, points, false, 32, 126)
+                                           << cellInputs(sans, points, true, 32, 126);
+            break;
+        }
+    }
+}
+
+// A measurement is kept only while nothing it depends on changes.
+void RenderTest::cellMeasuredAgainAfterChange()
+{
+    QFETCH(QVariantList, before);
+    QFETCH(QVariantList, after);
+    const QSize first = expectedCellOf(before);
+    const QSize second = expectedCellOf(after);
+    QVERIFY2(first != second, "the change must change the cell");
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowInspector inspect(*window);
+    applyCellInputs(inspect, before);
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), first);
+
+    applyCellInputs(inspect, after);
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), second);
+
+    // Nothing changed: the same cell, also after the window's own values
+    // were overwritten in between.
+    inspect.maxCharWidth() = 1000;
+    inspect.maxCharHeight() = 1000;
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), second);
+
+    applyCellInputs(inspect, before);
+    inspect.calcMaxCharSize();
+    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), first);
 }
 
 void RenderTest::resizeChars_data()
