@@ -2,6 +2,9 @@
 
 #include "gray.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
 #include <array>
 #include <cstring>
 
@@ -25,6 +28,24 @@ QImage blankGlyphImage(int width, int height)
     if (!image.isNull())
         setGlyphResolution(image);
     return image;
+}
+
+// A lone character that the font has and that the line layout does not
+// treat specially is drawn by it at x = 0 on the line's baseline; drawing it
+// there directly gives the same pixels without the layout's cost.
+bool layoutIsPlain(const QRawFont &raw, char16_t code)
+{
+    switch (QChar(code).category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format: // the soft hyphen, joiners, direction marks
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        // Without a glyph of its own the font borrows one, whose line may be taller.
+        return raw.supportsCharacter(uint(code));
+    }
 }
 
 } // namespace
@@ -87,6 +108,9 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
 {
     if (canvas.isNull())
         return;
+    raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
+    baseline = QFontMetricsF(drawingFont, &canvas).ascent();
+    solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
     painter.begin(&canvas);
@@ -102,11 +126,14 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
     }
 }
 
-void GlyphRenderer::draw(QPainter &onto, QImage &image)
+void GlyphRenderer::draw(QPainter &onto, QImage &image, qreal lineBaseline, bool plainLayout)
 {
     // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
     image.fill(Qt::white);
-    onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
+    if (plainLayout)
+        onto.drawText(QPointF(0, lineBaseline), text);
+    else
+        onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
 QImage GlyphRenderer::render(int code)
@@ -114,10 +141,11 @@ QImage GlyphRenderer::render(int code)
     if (canvas.isNull())
         return QImage();
     text[0] = QChar(char16_t(code));
-    draw(painter, canvas);
+    const bool plainLayout = layoutIsPlain(raw, char16_t(code));
+    draw(painter, canvas, baseline, plainLayout);
     if (merge) {
         // Solid non-anti-aliased strokes laid over the soft anti-aliased edges.
-        draw(solidPainter, solid);
+        draw(solidPainter, solid, solidBaseline, plainLayout);
         darkenWith(canvas, solid);
     }
     QImage image = canvas.copy();

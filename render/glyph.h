@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QSize>
 #include <QSizeF>
 
@@ -35,7 +36,7 @@ public:
     QImage render(int code);
 
 private:
-    void draw(QPainter &onto, QImage &image);
+    void draw(QPainter &onto, QImage &image, qreal baseline, bool plainLayout);
 
     QFont drawingFont;
     QFont solidFont;
@@ -44,6 +45,10 @@ private:
     bool merge;
     bool sharpen;
     QString text;
+    // Where the top-left layout puts a lone character's baseline.
+    qreal baseline = 0;
+    qreal solidBaseline = 0;
+    QRawFont raw;
     // Never shared, so filling them under their open painters moves no buffer.
     QImage canvas;
     QImage solid;

@@ -99,19 +99,6 @@ QSize straightforwardSize(QFont font, int pointSize, int code, bool aa)
     return QSize(qRound(box.width()), qRound(box.height()));
 }
 
-const std::vector<int> &dejaVuCodes()
-{
-    static const std::vector<int> codes = [] {
-        std::vector<int> result;
-        const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
-        for (int code = 32; code < 65535; ++code)
-            if (raw.supportsCharacter(uint(code)))
-                result.push_back(code);
-        return result;
-    }();
-    return codes;
-}
-
 QSize expectedCell(const QFont &font, int pointSize, int start, int end, bool aa)
 {
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
@@ -228,6 +215,7 @@ private slots:
     void shrinkThenGrowBringsWhite();
     void resizeWithoutCell();
     void sizeUpdatedChain();
+    void passesMatchPlainPathOverFont_data();
     void passesMatchPlainPathOverFont();
 };
 
@@ -810,14 +798,29 @@ void RenderTest::sizeUpdatedChain()
     QCOMPARE(seenImages, QList<QSize>{cell});
 }
 
+void RenderTest::passesMatchPlainPathOverFont_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::newRow("DejaVu Sans 8") << QStringLiteral("DejaVu Sans") << 8;
+    QTest::newRow("DejaVu Serif 13") << QStringLiteral("DejaVu Serif") << 13;
+    QTest::newRow("DejaVu Sans Mono 6") << QStringLiteral("DejaVu Sans Mono") << 6;
+}
+
 void RenderTest::passesMatchPlainPathOverFont()
 {
     // The pass renderer and the reused measurer against the plain path, over
-    // every glyph DejaVu Sans has in the widest range.
-    const QFont font = dejaVuSans();
-    const int points = 8;
-    const std::vector<int> &codes = dejaVuCodes();
-    QVERIFY(codes.size() > 5000);
+    // every glyph the font has in the widest range.
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFont font(family, points);
+    font.setStyleName(QStringLiteral("Book"));
+    std::vector<int> codes;
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    for (int code = 32; code < 65535; ++code)
+        if (raw.supportsCharacter(uint(code)))
+            codes.push_back(code);
+    QVERIFY(codes.size() > 3000);
 
     for (bool aa : {false, true}) {
         GlyphMeasurer measurer(font, points, aa);
@@ -830,6 +833,11 @@ void RenderTest::passesMatchPlainPathOverFont()
         QCOMPARE(measureCell(font, points, 32, 65535, aa), cell);
     }
 
+    // Besides the font's own glyphs, characters the line layout treats
+    // specially and ones the font lacks, which are drawn from another font.
+    const int special[] = {0x00ad, 0x0085, 0x200b, 0x200d, 0x200e, 0x202e, 0x2028,
+                           0x2029, 0xfeff, 0xd800, 0x0301, 0x4e00, 0xac00, 0xe000};
+    codes.insert(codes.end(), std::begin(special), std::end(special));
     const QSize cell = measureCell(font, points, 32, 65535, true);
     struct Options
     {
