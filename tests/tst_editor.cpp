@@ -4,6 +4,7 @@
 #include "editor/charbox.h"
 #include "editor/tablecell.h"
 #include "inspector.h"
+#include "testutil.h"
 #include "render/gray.h"
 
 #include <QFontDatabase>
@@ -26,19 +27,6 @@ const QString QuestionText = QStringLiteral(
 QString selectedText(int code)
 {
     return QStringLiteral("Selected: %1 (0x%2)").arg(code).arg(code, 4, 16, QLatin1Char('0'));
-}
-
-void setRange(Ui_MainWindow &ui, int start, int end)
-{
-    // Raise the end first so that no step corrects the start.
-    ui.endSB->setValue(ui.endSB->maximum());
-    ui.startSB->setValue(start);
-    ui.endSB->setValue(end);
-}
-
-TableCell *cellAt(const QTableWidget *table, int row, int column)
-{
-    return static_cast<TableCell *>(table->item(row, column));
 }
 
 QPoint cellOf(const QTableWidget *table, int code)
@@ -164,7 +152,7 @@ void EditorTest::selectionLabel()
     auto window = makeDejaVuWindow();
     MainWindowInspector in(*window);
     DialogAnswerer answers;
-    setRange(in.ui(), start, start + 20);
+    setRange(in.ui(), start, start + 100);
     in.makeCustom(code + 1, filled(4, 4, qRgb(255, 255, 255)), 1);
 
     press(in, code);

@@ -3,6 +3,7 @@
 #include "dialoganswerer.h"
 #include "fontfile/vkfformat.h"
 #include "inspector.h"
+#include "testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -13,21 +14,6 @@
 #include <csignal>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 int inkAt(const QByteArray &pixels, int n)
 {
@@ -59,20 +45,6 @@ void save(MainWindowInspector &in, const QString &path, bool replace = false)
     in.exportToFile();
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
-}
-
-// Sets the range without the table correcting it on the way.
-void setRange(Ui_MainWindow &ui, int start, int end)
-{
-    if (start >= ui.endSB->value()) {
-        ui.endSB->setValue(end);
-        ui.startSB->setValue(start);
-    } else {
-        ui.startSB->setValue(start);
-        ui.endSB->setValue(end);
-    }
-    QCOMPARE(ui.startSB->value(), start);
-    QCOMPARE(ui.endSB->value(), end);
 }
 
 } // namespace
@@ -271,7 +243,7 @@ void ExportTest::replacesExistingFile()
 
     // Longer than the new file, so that an append or a write without
     // truncation would show.
-    writeFile(existing, QByteArray(expected.size() * 3, 'Z'));
+    QVERIFY(writeFile(existing, QByteArray(expected.size() * 3, 'Z')));
     save(in, existing, true);
     QCOMPARE(readFile(existing), expected);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -315,7 +287,7 @@ void ExportTest::refused()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("existing.vkf"));
     const QByteArray old("an earlier file the user keeps");
-    writeFile(path, old);
+    QVERIFY(writeFile(path, old));
 
     // Refused before the destination is asked for: the error window only.
     DialogAnswerer answers;
@@ -375,7 +347,7 @@ void ExportTest::writeFailureKeepsOldFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("existing.vkf"));
     const QByteArray old("an earlier file the user keeps");
-    writeFile(path, old);
+    QVERIFY(writeFile(path, old));
 
     // A file size limit stands in for a full disk: writes past it fail
     // (with the signal ignored) instead of killing the process.

@@ -6,6 +6,7 @@
 #include "editor/tablecell.h"
 #include "fontfile/vkfformat.h"
 #include "inspector.h"
+#include "testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -26,21 +27,6 @@ const QString CannotCreate = QStringLiteral("Could not create the specified file
 const QString CannotWrite = QStringLiteral("Could not write the font file. The file is left as it was.");
 const QString Invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size() && file.flush();
-}
-
 QStringList entriesOf(const QString &dir)
 {
     return QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden
@@ -58,19 +44,6 @@ QImage patternImage(int width, int height, int seed)
         }
     }
     return image;
-}
-
-void setRange(Ui_MainWindow &ui, int start, int end)
-{
-    if (start >= ui.endSB->value()) {
-        ui.endSB->setValue(end);
-        ui.startSB->setValue(start);
-    } else {
-        ui.startSB->setValue(start);
-        ui.endSB->setValue(end);
-    }
-    QCOMPARE(ui.startSB->value(), start);
-    QCOMPARE(ui.endSB->value(), end);
 }
 
 // A tmpfs mounted over a directory, for faults that permissions cannot show

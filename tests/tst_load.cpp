@@ -3,6 +3,7 @@
 #include "dialoganswerer.h"
 #include "fontfile/vkfformat.h"
 #include "inspector.h"
+#include "testutil.h"
 #include "render/glyph.h"
 
 #include <QtTest>
@@ -15,21 +16,6 @@
 #include <map>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 QImage patternImage(int width, int height, int seed)
 {
@@ -69,19 +55,6 @@ void load(MainWindowInspector &in, const QString &path, const QString &error = Q
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
-}
-
-void setRange(Ui_MainWindow &ui, int start, int end)
-{
-    if (start >= ui.endSB->value()) {
-        ui.endSB->setValue(end);
-        ui.startSB->setValue(start);
-    } else {
-        ui.startSB->setValue(start);
-        ui.endSB->setValue(end);
-    }
-    QCOMPARE(ui.startSB->value(), start);
-    QCOMPARE(ui.endSB->value(), end);
 }
 
 // A file of the given header with a record of status 0 for every code.
@@ -328,7 +301,7 @@ void LoadTest::mergeWithoutAntialiasing()
     h.options = vkf::MergeBit | vkf::SharpenBit | vkf::ProportionalBit;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merge.vkf"));
-    writeFile(path, emptyFile(h));
+    QVERIFY(writeFile(path, emptyFile(h)));
     load(in, path);
 
     Ui_MainWindow &ui = in.ui();
@@ -401,7 +374,7 @@ void LoadTest::refused()
         std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     } else {
-        writeFile(path, bytes);
+        QVERIFY(writeFile(path, bytes));
     }
 
     load(in, path, message);
@@ -448,7 +421,7 @@ void LoadTest::range()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("range.vkf"));
-    writeFile(path, emptyFile(dejaVuHeader(fileStart, fileEnd)));
+    QVERIFY(writeFile(path, emptyFile(dejaVuHeader(fileStart, fileEnd))));
     load(in, path);
 
     QCOMPARE(in.ui().startSB->value(), start);
@@ -528,7 +501,7 @@ void LoadTest::rejectedDescription()
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("unknown.vkf"));
-    writeFile(path, file);
+    QVERIFY(writeFile(path, file));
 
     load(in, path,
          QStringLiteral("Could not re-open original font style. All characters will be custom characters."));
@@ -600,7 +573,7 @@ void LoadTest::emptyRange()
     const QByteArray file = vkf::encodeHeader(h) + QByteArray::fromHex("03027200571060");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("empty.vkf"));
-    writeFile(path, file);
+    QVERIFY(writeFile(path, file));
     load(in, path);
 
     Ui_MainWindow &ui = in.ui();

@@ -2,6 +2,7 @@
 
 #include "editor/tablecell.h"
 #include "inspector.h"
+#include "testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -28,19 +29,6 @@ QString glyphText(int code)
 bool fontHas(const QFont &font, int code)
 {
     return QRawFont::fromFont(font, QFontDatabase::Any).supportsCharacter(uint(code));
-}
-
-void setRange(Ui_MainWindow &ui, int start, int end)
-{
-    // Raise the end first so that no step corrects the start.
-    ui.endSB->setValue(ui.endSB->maximum());
-    ui.startSB->setValue(start);
-    ui.endSB->setValue(end);
-}
-
-TableCell *cellAt(const QTableWidget *table, int row, int column)
-{
-    return static_cast<TableCell *>(table->item(row, column));
 }
 
 struct ExpectedRow
@@ -209,6 +197,8 @@ void TableTest::sameAsRowByRowPass()
         in.makeCustom(code, blank, 1);
     in.ui().showAllCB->setChecked(showAll);
     setRange(in.ui(), start, end);
+    // The custom characters were made behind the table's back.
+    in.updateTable();
 
     compareWithPass(in);
 }
