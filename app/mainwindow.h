@@ -64,5 +64,5 @@ private:
     int borderTop;
     CellCache cellCache;
 
-    friend class MainWindowInspector;
+    friend class MainWindowAccess;
 };

@@ -7,7 +7,7 @@
 // the events it posted (layout and repaint of the shown window).
 
 #include "freetype_baseline.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "editor/tablecell.h"
 #include "ui_mainwindow.h"
 
@@ -103,29 +103,29 @@ void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton b
 }
 
 // A press of the pixel editor; the release stops its repeat timer.
-void pressEditor(MainWindowInspector &inspect, QPoint pos, Qt::MouseButton button)
+void pressEditor(MainWindowAccess &access, QPoint pos, Qt::MouseButton button)
 {
-    sendMouse(inspect.charBox(), QEvent::MouseButtonPress, pos, button);
+    sendMouse(access.charBox(), QEvent::MouseButtonPress, pos, button);
 }
 
-void releaseEditor(MainWindowInspector &inspect, QPoint pos, Qt::MouseButton button)
+void releaseEditor(MainWindowAccess &access, QPoint pos, Qt::MouseButton button)
 {
-    sendMouse(inspect.charBox(), QEvent::MouseButtonRelease, pos, button);
+    sendMouse(access.charBox(), QEvent::MouseButtonRelease, pos, button);
 }
 
 // A press and release on a table cell, where the user would click it.
-void clickCell(MainWindowInspector &inspect, int row, int column)
+void clickCell(MainWindowAccess &access, int row, int column)
 {
-    QTableWidget *table = inspect.ui().charListTW;
+    QTableWidget *table = access.ui().charListTW;
     const QPoint at = table->visualItemRect(table->item(row, column)).center();
     sendMouse(table->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
     sendMouse(table->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton);
 }
 
 // The cell showing code, which must be in the table.
-QPoint cellOf(MainWindowInspector &inspect, int code)
+QPoint cellOf(MainWindowAccess &access, int code)
 {
-    QTableWidget *table = inspect.ui().charListTW;
+    QTableWidget *table = access.ui().charListTW;
     for (int row = 0; row < table->rowCount(); ++row)
         for (int column = 1; column < table->columnCount(); ++column)
             if (auto *cell = static_cast<TableCell *>(table->item(row, column)))
@@ -135,29 +135,29 @@ QPoint cellOf(MainWindowInspector &inspect, int code)
     std::exit(1);
 }
 
-void selectCode(MainWindowInspector &inspect, int code)
+void selectCode(MainWindowAccess &access, int code)
 {
-    const QPoint cell = cellOf(inspect, code);
-    clickCell(inspect, cell.y(), cell.x());
+    const QPoint cell = cellOf(access, code);
+    clickCell(access, cell.y(), cell.x());
     settle();
 }
 
 // The quick actions, on whatever range the window shows.
-void quickActions(MainWindowInspector &inspect, const char *range, double target)
+void quickActions(MainWindowAccess &access, const char *range, double target)
 {
-    Ui_MainWindow &ui = inspect.ui();
+    Ui_MainWindow &ui = access.ui();
 
     // The first edit of 'A' untimed, so that the timed ones are further edits.
-    selectCode(inspect, 'A');
+    selectCode(access, 'A');
     const QPoint pixel(25, 35);
-    pressEditor(inspect, pixel, Qt::LeftButton);
-    releaseEditor(inspect, pixel, Qt::LeftButton);
+    pressEditor(access, pixel, Qt::LeftButton);
+    releaseEditor(access, pixel, Qt::LeftButton);
     bool darken = false;
     record("further pixel edit", range, timeAction(QuickRepeats, [&] {
         // Alternating, so that the pixel never settles at black or white.
         darken = !darken;
-        pressEditor(inspect, pixel, darken ? Qt::LeftButton : Qt::RightButton);
-    }, [&] { releaseEditor(inspect, pixel, darken ? Qt::LeftButton : Qt::RightButton); }),
+        pressEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton);
+    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); }),
            target);
 
     record("option toggle (merge)", range,
@@ -165,16 +165,16 @@ void quickActions(MainWindowInspector &inspect, const char *range, double target
     if (!ui.mergeAACB->isChecked())
         ui.mergeAACB->click();
 
-    const QPoint first = cellOf(inspect, 'B');
-    const QPoint second = cellOf(inspect, 'x');
+    const QPoint first = cellOf(access, 'B');
+    const QPoint second = cellOf(access, 'x');
     bool toFirst = false;
     record("selection", range, timeAction(QuickRepeats, [&] {
         toFirst = !toFirst;
         const QPoint cell = toFirst ? first : second;
-        clickCell(inspect, cell.y(), cell.x());
+        clickCell(access, cell.y(), cell.x());
     }), target);
 
-    selectCode(inspect, 'A');
+    selectCode(access, 'A');
     ui.revertPB->click();
     settle();
 }
@@ -211,15 +211,15 @@ int main(int argc, char **argv)
     }), 4);
 
     std::unique_ptr<MainWindow> window = makeDejaVuWindow(BenchPointSize);
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
     window->show();
     ui.antialiasCB->click();
     ui.mergeAACB->click();
     ui.darkenCB->click();
     settle();
 
-    quickActions(inspect, "default", 0.1);
+    quickActions(access, "default", 0.1);
 
     record("endSB 126 to 65535", "widest", timeAction(SlowRepeats, [&] {
         ui.endSB->setValue(WidestEnd);
@@ -231,46 +231,46 @@ int main(int argc, char **argv)
         ui.fontSizeSB->setValue(BenchPointSize + 1);
     }, [&] { ui.fontSizeSB->setValue(BenchPointSize); }), 4);
 
-    selectCode(inspect, 'A');
+    selectCode(access, 'A');
     const QPoint pixel(25, 35);
     record("first pixel edit", "widest", timeAction(SlowRepeats, [&] {
-        pressEditor(inspect, pixel, Qt::LeftButton);
+        pressEditor(access, pixel, Qt::LeftButton);
     }, [&] {
-        releaseEditor(inspect, pixel, Qt::LeftButton);
+        releaseEditor(access, pixel, Qt::LeftButton);
         ui.revertPB->click();
     }), 4);
 
-    quickActions(inspect, "widest", 4);
+    quickActions(access, "widest", 4);
 
     // One character custom, as after a session of editing.
-    selectCode(inspect, 'A');
-    pressEditor(inspect, pixel, Qt::LeftButton);
-    releaseEditor(inspect, pixel, Qt::LeftButton);
+    selectCode(access, 'A');
+    pressEditor(access, pixel, Qt::LeftButton);
+    releaseEditor(access, pixel, Qt::LeftButton);
     settle();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("widest.vkf"));
-    record("saving", "widest", timeAction(SlowRepeats, [&] { inspect.saveFontFile(path); }), 3);
+    record("saving", "widest", timeAction(SlowRepeats, [&] { access.saveFontFile(path); }), 3);
     record("loading that file", "widest",
-           timeAction(SlowRepeats, [&] { inspect.loadFontFile(path); }), 4);
+           timeAction(SlowRepeats, [&] { access.loadFontFile(path); }), 4);
     const double peakEditing = peakResidentMb();
 
     // Every present character custom, each holding the font's picture.
     for (int code : widestCodes) {
-        const QImage picture = inspect.renderChar(
-            inspect.currentFont(), ui.fontSizeSB->value(), code, inspect.maxCharWidth(),
-            inspect.maxCharHeight(), true, true, true);
-        inspect.makeCustom(code, picture, inspect.maxCharWidth());
+        const QImage picture = access.renderChar(
+            access.currentFont(), ui.fontSizeSB->value(), code, access.maxCharWidth(),
+            access.maxCharHeight(), true, true, true);
+        access.makeCustom(code, picture, access.maxCharWidth());
     }
-    inspect.updateTable();
+    access.updateTable();
     settle();
     const QString allCustom = dir.filePath(QStringLiteral("custom.vkf"));
     record("saving, all custom", "widest",
-           timeAction(SlowRepeats, [&] { inspect.saveFontFile(allCustom); }), 3);
+           timeAction(SlowRepeats, [&] { access.saveFontFile(allCustom); }), 3);
     record("loading that file, all custom", "widest",
-           timeAction(SlowRepeats, [&] { inspect.loadFontFile(allCustom); }), 4);
-    const int customs = inspect.customCount();
-    const QSize cell(inspect.maxCharWidth(), inspect.maxCharHeight());
+           timeAction(SlowRepeats, [&] { access.loadFontFile(allCustom); }), 4);
+    const int customs = access.customCount();
+    const QSize cell(access.maxCharWidth(), access.maxCharHeight());
     const double peakCustom = peakResidentMb();
     window.reset();
 

@@ -3,7 +3,7 @@
 #include "dialoganswerer.h"
 #include "editor/charbox.h"
 #include "editor/tablecell.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "testutil.h"
 #include "render/gray.h"
 
@@ -39,7 +39,7 @@ QPoint cellOf(const QTableWidget *table, int code)
 }
 
 // Presses the cell of code as the user does, with no question expected.
-void press(MainWindowInspector &in, int code)
+void press(MainWindowAccess &in, int code)
 {
     const QPoint cell = cellOf(in.ui().charListTW, code);
     QVERIFY2(cell.x() > 0, "code not in the table");
@@ -59,7 +59,7 @@ int grayAt(const QImage &image, int x, int y)
     return grayLevel(image.pixel(x, y));
 }
 
-QImage previewPicture(MainWindowInspector &in)
+QImage previewPicture(MainWindowAccess &in)
 {
     return in.charBox()->pixmap().toImage();
 }
@@ -150,7 +150,7 @@ void EditorTest::selectionLabel()
     QFETCH(QString, label);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     DialogAnswerer answers;
     setRange(in.ui(), start, start + 100);
     in.makeCustom(code + 1, filled(4, 4, qRgb(255, 255, 255)), 1);
@@ -167,7 +167,7 @@ void EditorTest::selectionLabel()
 void EditorTest::rowLabelIgnoresPress()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     in.ui().selectedL->setText(QStringLiteral("untouched"));
 
@@ -192,7 +192,7 @@ void EditorTest::pressBeyondEndReselects()
     QFETCH(int, column);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     press(in, 'A');
     table->setCurrentCell(0, 1);
@@ -214,7 +214,7 @@ void EditorTest::pressBeyondEndReselects()
 void EditorTest::cancelKeepsMissingCell()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
     // A row of hexagrams, then a last row of ideographs only.
@@ -252,7 +252,7 @@ void EditorTest::okMakesBlankCustom()
     QFETCH(bool, proportional);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
     setRange(in.ui(), CjkStart - 10, CjkStart + 10);
@@ -308,7 +308,7 @@ void EditorTest::rememberedCellGone()
     QFETCH(bool, asks);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
     setRange(in.ui(), HexagramStart, HexagramStart + 20);
@@ -333,7 +333,7 @@ void EditorTest::rememberedCellGone()
 void EditorTest::refusedRememberedCellAsksOnce()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
     setRange(in.ui(), HexagramStart, HexagramStart + 20);
@@ -374,7 +374,7 @@ void EditorTest::otherRememberedMissingCellAsks()
     QFETCH(QMessageBox::StandardButton, second);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
     setRange(in.ui(), HexagramStart, HexagramStart + 20);
@@ -436,7 +436,7 @@ void EditorTest::step()
     QFETCH(int, expected);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
@@ -452,7 +452,7 @@ void EditorTest::step()
 void EditorTest::stepChains()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     in.makeCustom('A', filled(in.maxCharWidth(), in.maxCharHeight(), qRgb(255, 255, 255)), 1);
     QList<int> darker;
@@ -494,7 +494,7 @@ void EditorTest::editPosition()
     QFETCH(QPoint, pixel);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     const QImage image = filled(6, 8, qRgb(255, 255, 255));
     in.makeCustom('A', image, 1);
@@ -531,7 +531,7 @@ void EditorTest::firstEditMakesCustom()
     QFETCH(int, expected);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     DialogAnswerer answers;
     ui.proportionalCB->setChecked(proportional);
@@ -571,7 +571,7 @@ void EditorTest::firstEditMakesCustom()
 void EditorTest::mouseProtocol()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
@@ -663,7 +663,7 @@ void EditorTest::buttonsDecide()
 void EditorTest::revertDrawsFromFont()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     press(in, 'A');
     const QImage fromFont = previewPicture(in);
@@ -687,7 +687,7 @@ void EditorTest::revertDrawsFromFont()
 void EditorTest::revertOfPlainCharacter()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     press(in, 'A');
     QVERIFY(!in.ui().revertPB->isEnabled());
     // Made custom behind the table's back: the revert's rebuild shows it.
@@ -705,7 +705,7 @@ void EditorTest::revertOfPlainCharacter()
 void EditorTest::propWidthStored()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     ui.proportionalCB->setChecked(true);
     in.makeCustom('A', filled(in.maxCharWidth(), in.maxCharHeight(), qRgb(255, 255, 255)), 2);

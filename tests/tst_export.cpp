@@ -2,7 +2,7 @@
 
 #include "dialoganswerer.h"
 #include "fontfile/vkfformat.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "testutil.h"
 
 #include <QFontDatabase>
@@ -36,7 +36,7 @@ QImage patternImage(int width, int height, int seed)
 
 // Runs the save through its dialog; replace answers the dialog's own
 // question about an existing file.
-void save(MainWindowInspector &in, const QString &path, bool replace = false)
+void save(MainWindowAccess &in, const QString &path, bool replace = false)
 {
     DialogAnswerer answers;
     answers.acceptFile(path);
@@ -110,7 +110,7 @@ void ExportTest::savedFile()
     QFETCH(int, spaceBelow);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     setRange(ui, start, end);
     ui.antialiasCB->setChecked(aa);
@@ -190,7 +190,7 @@ void ExportTest::savedFile()
         int width = cellWidth;
         if (proportional) {
             const int own = entry.custom ? entry.width
-                                         : MainWindowInspector::getCharSize(font, 8, c, merge).width();
+                                         : MainWindowAccess::getCharSize(font, 8, c, merge).width();
             width = qMin(own & 0xff, cellWidth);
         }
         QCOMPARE(int(record.charWidth), width);
@@ -216,7 +216,7 @@ void ExportTest::savedFile()
 void ExportTest::cancel()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setPointSize(11);
     QTemporaryDir dir;
 
@@ -233,7 +233,7 @@ void ExportTest::cancel()
 void ExportTest::replacesExistingFile()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTemporaryDir dir;
     const QString fresh = dir.filePath(QStringLiteral("fresh.vkf"));
     const QString existing = dir.filePath(QStringLiteral("existing.vkf"));
@@ -270,7 +270,7 @@ void ExportTest::refused()
     QFETCH(QString, message);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setPointSize(11);
     if (kind == QLatin1String("cjk")) {
         const QRawFont raw = QRawFont::fromFont(in.currentFont(), QFontDatabase::Any);
@@ -304,7 +304,7 @@ void ExportTest::refused()
 void ExportTest::largestCellIsSaved()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     setRange(in.ui(), 65, 127);
     in.ui().TrimRightSB->setValue(1);
     // A cell of 256 whose trimmed width of 255 the header still holds.
@@ -322,7 +322,7 @@ void ExportTest::largestCellIsSaved()
 void ExportTest::cannotCreate()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setPointSize(11);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no/such/folder/out.vkf"));
@@ -343,7 +343,7 @@ void ExportTest::cannotCreate()
 void ExportTest::writeFailureKeepsOldFile()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("existing.vkf"));
     const QByteArray old("an earlier file the user keeps");
@@ -383,7 +383,7 @@ void ExportTest::descriptionNamesSpinBoxSize()
     // As right after start-up: the font's own point size is not the one
     // the spin box shows and the characters are rendered at.
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setPointSize(11);
     QCOMPARE(in.ui().fontSizeSB->value(), 8);
 

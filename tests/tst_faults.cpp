@@ -5,7 +5,7 @@
 #include "dialoganswerer.h"
 #include "editor/tablecell.h"
 #include "fontfile/vkfformat.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "testutil.h"
 
 #include <QFontDatabase>
@@ -178,7 +178,7 @@ struct EditorState
 
 EditorState stateOf(MainWindow &window)
 {
-    MainWindowInspector in(window);
+    MainWindowAccess in(window);
     EditorState s;
     s.window << QStringLiteral("font ") + in.currentFont().toString()
              << QStringLiteral("selected %1").arg(in.selectedChar())
@@ -236,7 +236,7 @@ void save(MainWindow &window, const QString &path)
 {
     DialogAnswerer answers;
     answers.acceptFile(path);
-    MainWindowInspector(window).exportToFile();
+    MainWindowAccess(window).exportToFile();
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(), QStringList());
@@ -250,7 +250,7 @@ LoadOutcome load(MainWindow &window, const QString &path, QString *detail)
     DialogAnswerer answers;
     answers.acceptFile(path);
     answers.closeError();
-    MainWindowInspector(window).loadFromFile();
+    MainWindowAccess(window).loadFromFile();
     if (!answers.unexpected().isEmpty()) {
         *detail = QStringLiteral("unexpected ") + answers.unexpected().join(QLatin1Char(' '));
         return LoadOutcome::Other;
@@ -268,7 +268,7 @@ LoadOutcome load(MainWindow &window, const QString &path, QString *detail)
 QByteArray smallSavedFile(const QString &path)
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     setRange(ui, 122, 126);
     ui.antialiasCB->setChecked(true);
@@ -289,7 +289,7 @@ QByteArray smallSavedFile(const QString &path)
 std::unique_ptr<MainWindow> loadTarget()
 {
     auto window = makeDejaVuWindow(10);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     setRange(ui, 40, 200);
     ui.darkenCB->setChecked(false);
@@ -346,7 +346,7 @@ void FaultsTest::cannotCreate()
     QFETCH(bool, replace);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setPointSize(11);
     const QByteArray old("an earlier file the user keeps");
 
@@ -419,7 +419,7 @@ void FaultsTest::diskFull()
     QFETCH(int, filler);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     setRange(in.ui(), 32, end);
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
@@ -479,7 +479,7 @@ void FaultsTest::deviceDestination()
     answers.acceptFile(path);
     answers.pressButton(QMessageBox::Yes); // "replace it?"
     answers.closeError();
-    MainWindowInspector(*window).exportToFile();
+    MainWindowAccess(*window).exportToFile();
 
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
@@ -503,7 +503,7 @@ void FaultsTest::cutFile()
     auto reference = loadTarget();
     QCOMPARE(load(*reference, fullPath, &detail), LoadOutcome::Loaded);
     const EditorState whole = stateOf(*reference);
-    QCOMPARE(MainWindowInspector(*reference).customCount(), 3);
+    QCOMPARE(MainWindowAccess(*reference).customCount(), 3);
     reference.reset();
 
     const QString path = dir.filePath(QStringLiteral("cut.vkf"));
@@ -588,7 +588,7 @@ void FaultsTest::closingFreesImages()
     QFETCH(QString, before);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     const int start = 32;
     const int end = 0x2000;
     setRange(in.ui(), start, end);

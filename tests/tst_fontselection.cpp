@@ -3,7 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
-#include "inspector.h"
+#include "windowaccess.h"
 
 #include <QRawFont>
 #include <QtTest>
@@ -58,7 +58,7 @@ QSize cellOf(const QFont &font, int pointSize)
 {
     QSize cell(-1, -1);
     for (int code = 32; code < 126; ++code) {
-        const QSize size = MainWindowInspector::getCharSize(font, pointSize, code, false);
+        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, false);
         cell = cell.expandedTo(size);
     }
     return cell;
@@ -95,13 +95,13 @@ struct Snapshot
     }
 };
 
-Snapshot snapshot(MainWindowInspector &inspect)
+Snapshot snapshot(MainWindowAccess &access)
 {
     Snapshot s;
-    Ui_MainWindow &ui = inspect.ui();
-    s.font = inspect.currentFont().toString();
+    Ui_MainWindow &ui = access.ui();
+    s.font = access.currentFont().toString();
     s.pointSize = ui.fontSizeSB->value();
-    s.cell = QSize(inspect.maxCharWidth(), inspect.maxCharHeight());
+    s.cell = QSize(access.maxCharWidth(), access.maxCharHeight());
     for (int row = 0; row < ui.charListTW->rowCount(); ++row) {
         for (int column = 0; column < ui.charListTW->columnCount(); ++column) {
             const QTableWidgetItem *item = ui.charListTW->item(row, column);
@@ -111,7 +111,7 @@ Snapshot snapshot(MainWindowInspector &inspect)
     for (const QLabel *label : {ui.fontL, ui.charSizeL, ui.LCDSizeL, ui.borders1L, ui.borders2L})
         s.metrics << label->text();
     for (int code = 0; code < CharStoreSize; ++code) {
-        const CharEntry &e = inspect.entry(code);
+        const CharEntry &e = access.entry(code);
         if (e.custom || e.image)
             s.customs << Custom{code, e.image ? *e.image : QImage(), e.width};
     }
@@ -145,7 +145,7 @@ private:
     void choose(const QFont &font);
 
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<MainWindowInspector> inspect;
+    std::unique_ptr<MainWindowAccess> access;
     std::unique_ptr<DialogAnswerer> answer;
 };
 
@@ -159,7 +159,7 @@ void FontSelectionTest::initTestCase()
 void FontSelectionTest::init()
 {
     window = makeDejaVuWindow(8);
-    inspect = std::make_unique<MainWindowInspector>(*window);
+    access = std::make_unique<MainWindowAccess>(*window);
     answer = std::make_unique<DialogAnswerer>();
 }
 
@@ -168,45 +168,45 @@ void FontSelectionTest::cleanup()
     if (answer)
         QVERIFY2(answer->unexpected().isEmpty(), qPrintable(answer->unexpected().join(u',')));
     answer.reset();
-    inspect.reset();
+    access.reset();
     window.reset();
 }
 
 QList<Custom> FontSelectionTest::addCustoms()
 {
-    const int w = inspect->maxCharWidth();
-    const int h = inspect->maxCharHeight();
+    const int w = access->maxCharWidth();
+    const int h = access->maxCharHeight();
     // In the range; outside it; one the fonts lack. None is the selection.
     const QList<Custom> customs{{'A', patterned(w, h, 1), 5},
                                 {200, patterned(w, h, 2), w},
                                 {CjkCode, patterned(w, h, 3), 1}};
     for (const Custom &c : customs)
-        inspect->makeCustom(c.code, c.image, c.width);
+        access->makeCustom(c.code, c.image, c.width);
     return customs;
 }
 
 void FontSelectionTest::choose(const QFont &font)
 {
-    inspect->showFontSelection();
+    access->showFontSelection();
     QCOMPARE(answer->pending(), 0);
-    QCOMPARE(inspect->currentFont().family(), font.family());
-    QCOMPARE(inspect->currentFont().styleName(), font.styleName());
+    QCOMPARE(access->currentFont().family(), font.family());
+    QCOMPARE(access->currentFont().styleName(), font.styleName());
 }
 
 void FontSelectionTest::cancelChangesNothing()
 {
     addCustoms();
-    inspect->updateTable();
-    const Snapshot before = snapshot(*inspect);
-    const QFont initial = inspect->currentFont();
+    access->updateTable();
+    const Snapshot before = snapshot(*access);
+    const QFont initial = access->currentFont();
 
     answer->cancelFont();
-    inspect->showFontSelection();
+    access->showFontSelection();
 
     QCOMPARE(answer->pending(), 0);
     QCOMPARE(answer->seen(), QStringList{QStringLiteral("QFontDialog")});
     QVERIFY(answer->messages().isEmpty());
-    QVERIFY(snapshot(*inspect) == before);
+    QVERIFY(snapshot(*access) == before);
 
     // The dialog opened on the current font, over the window.
     QCOMPARE(answer->fontDialogs().size(), 1);
@@ -254,13 +254,13 @@ void FontSelectionTest::yesDropsEveryCustomCharacter()
     answer->pressButton(QMessageBox::Yes);
     choose(serif);
 
-    QCOMPARE(inspect->customCount(), 0);
+    QCOMPARE(access->customCount(), 0);
     for (int code = 0; code < CharStoreSize; ++code) {
-        const CharEntry &e = inspect->entry(code);
+        const CharEntry &e = access->entry(code);
         QVERIFY2(!e.custom && !e.image && e.width == -1, qPrintable(QString::number(code)));
     }
-    QCOMPARE(inspect->ui().fontSizeSB->value(), 14);
-    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), cellOf(serif, 14));
+    QCOMPARE(access->ui().fontSizeSB->value(), 14);
+    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), cellOf(serif, 14));
 }
 
 void FontSelectionTest::otherAnswersKeepEveryCustomCharacter_data()
@@ -281,10 +281,10 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()
     QFETCH(QFont, font);
     QFETCH(bool, closeBox);
     const QList<Custom> customs = addCustoms();
-    const QSize oldCell(inspect->maxCharWidth(), inspect->maxCharHeight());
+    const QSize oldCell(access->maxCharWidth(), access->maxCharHeight());
     const QSize newCell = cellOf(font, font.pointSize());
     QVERIFY2(newCell != oldCell, "the fonts must differ in cell for this test to show anything");
-    const bool sizeChanges = font.pointSize() != inspect->ui().fontSizeSB->value();
+    const bool sizeChanges = font.pointSize() != access->ui().fontSizeSB->value();
 
     answer->acceptFont(font);
     if (closeBox)
@@ -293,12 +293,12 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()
         answer->pressButton(QMessageBox::No);
     choose(font);
 
-    QCOMPARE(inspect->ui().fontSizeSB->value(), font.pointSize());
-    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), newCell);
+    QCOMPARE(access->ui().fontSizeSB->value(), font.pointSize());
+    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), newCell);
     const QSize expectedCell = sizeChanges ? newCell : oldCell;
-    QCOMPARE(inspect->customCount(), customs.size());
+    QCOMPARE(access->customCount(), customs.size());
     for (const Custom &c : customs) {
-        const CharEntry &e = inspect->entry(c.code);
+        const CharEntry &e = access->entry(c.code);
         QVERIFY(e.custom);
         QVERIFY(e.image);
         QCOMPARE(e.width, c.width);
@@ -322,7 +322,7 @@ void FontSelectionTest::pointSizeAboveTheLimit()
     QFETCH(int, startSize);
     if (startSize != 8) {
         window = makeDejaVuWindow(startSize);
-        inspect = std::make_unique<MainWindowInspector>(*window);
+        access = std::make_unique<MainWindowAccess>(*window);
     }
     const QSize at99 = cellOf(dejaVuSans(99), 99);
     QVERIFY(at99 != cellOf(dejaVuSans(120), 120));
@@ -332,18 +332,18 @@ void FontSelectionTest::pointSizeAboveTheLimit()
     answer->pressButton(QMessageBox::No);
     choose(big);
 
-    QCOMPARE(inspect->ui().fontSizeSB->value(), 99);
-    QCOMPARE(QSize(inspect->maxCharWidth(), inspect->maxCharHeight()), at99);
+    QCOMPARE(access->ui().fontSizeSB->value(), 99);
+    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), at99);
     // The pixel editor shows the cell measured at 99 points, enlarged.
-    QCOMPARE(inspect->charBox()->minimumSize(), at99 * 10);
+    QCOMPARE(access->charBox()->minimumSize(), at99 * 10);
 }
 
 void FontSelectionTest::sameFontAgain()
 {
     addCustoms();
-    inspect->updateTable();
-    const Snapshot before = snapshot(*inspect);
-    const QFont same = inspect->currentFont();
+    access->updateTable();
+    const Snapshot before = snapshot(*access);
+    const QFont same = access->currentFont();
 
     answer->acceptFont(same);
     answer->pressButton(QMessageBox::No);
@@ -351,7 +351,7 @@ void FontSelectionTest::sameFontAgain()
 
     QCOMPARE(answer->messages().size(), 1);
     QCOMPARE(answer->messages().first().text, QStringLiteral("Overwrite Custom Characters?"));
-    const Snapshot after = snapshot(*inspect);
+    const Snapshot after = snapshot(*access);
     QCOMPARE(after.pointSize, before.pointSize);
     QCOMPARE(after.cell, before.cell);
     QCOMPARE(after.customs.size(), before.customs.size());

@@ -2,7 +2,7 @@
 
 #include "dialoganswerer.h"
 #include "fontfile/vkfformat.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "testutil.h"
 #include "render/glyph.h"
 
@@ -34,7 +34,7 @@ int readBack(QRgb pixel)
     return vkf::grayForInk(vkf::inkLevel(pixel));
 }
 
-void save(MainWindowInspector &in, const QString &path)
+void save(MainWindowAccess &in, const QString &path)
 {
     DialogAnswerer answers;
     answers.acceptFile(path);
@@ -45,7 +45,7 @@ void save(MainWindowInspector &in, const QString &path)
 
 // Loads through the dialog; error is the text of the error window expected
 // on the way, if any.
-void load(MainWindowInspector &in, const QString &path, const QString &error = QString())
+void load(MainWindowAccess &in, const QString &path, const QString &error = QString())
 {
     DialogAnswerer answers;
     answers.acceptFile(path);
@@ -135,7 +135,7 @@ struct EditorState
     }
 };
 
-EditorState stateOf(MainWindowInspector &in)
+EditorState stateOf(MainWindowAccess &in)
 {
     EditorState s;
     s.controls = controlsOf(in.ui());
@@ -222,7 +222,7 @@ void LoadTest::roundTrip()
     QFETCH(int, targetSize);
 
     auto source = makeDejaVuWindow(8);
-    MainWindowInspector src(*source);
+    MainWindowAccess src(*source);
     Ui_MainWindow &ui = src.ui();
     setRange(ui, start, end);
     ui.antialiasCB->setChecked(aa);
@@ -249,7 +249,7 @@ void LoadTest::roundTrip()
     save(src, path);
 
     auto target = makeDejaVuWindow(targetSize);
-    MainWindowInspector dst(*target);
+    MainWindowAccess dst(*target);
     if (targetFamily != QLatin1String("DejaVu Sans")) {
         QFont other(targetFamily, targetSize);
         other.setStyleName(QStringLiteral("Book"));
@@ -292,7 +292,7 @@ void LoadTest::roundTrip()
 void LoadTest::mergeWithoutAntialiasing()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.ui().antialiasCB->setChecked(true);
     in.ui().mergeAACB->setChecked(true);
     in.ui().darkenCB->setChecked(true);
@@ -349,7 +349,7 @@ void LoadTest::refused()
     QFETCH(QString, message);
 
     auto window = makeDejaVuWindow(9);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     setRange(in.ui(), 40, 200);
     in.ui().proportionalCB->setChecked(true);
     in.ui().TrimTopSB->setValue(2);
@@ -416,7 +416,7 @@ void LoadTest::range()
     QFETCH(int, end);
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     setRange(in.ui(), currentStart, currentEnd);
 
     QTemporaryDir dir;
@@ -436,7 +436,7 @@ void LoadTest::pointSizeOfTheCharacters()
     // As right after start-up: the font's own point size differs from the
     // one the spin box shows and the characters are rendered at.
     auto source = makeDejaVuWindow(8);
-    MainWindowInspector src(*source);
+    MainWindowAccess src(*source);
     src.currentFont().setPointSize(11);
     src.ui().antialiasCB->setChecked(true);
     src.ui().proportionalCB->setChecked(true);
@@ -450,7 +450,7 @@ void LoadTest::pointSizeOfTheCharacters()
     save(src, first);
 
     auto target = makeDejaVuWindow(8);
-    MainWindowInspector dst(*target);
+    MainWindowAccess dst(*target);
     dst.ui().fontSizeSB->setValue(14);
     load(dst, first);
     QCOMPARE(dst.ui().fontSizeSB->value(), 8);
@@ -467,7 +467,7 @@ void LoadTest::pointSizeOfTheCharacters()
 void LoadTest::rejectedDescription()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.makeCustom(40, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
     in.updateTable();
     const QString font = in.currentFont().toString();
@@ -558,7 +558,7 @@ void LoadTest::rejectedDescription()
 void LoadTest::emptyRange()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
     in.updateTable();
 

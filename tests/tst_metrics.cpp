@@ -1,6 +1,6 @@
 #include "ui_mainwindow.h"
 
-#include "inspector.h"
+#include "windowaccess.h"
 #include "metrics/lcdlayout.h"
 
 #include <QTranslator>
@@ -9,11 +9,11 @@
 namespace {
 
 // Gives the window a cell of its own and lets a pass set the trim limits.
-void setCell(MainWindowInspector &inspect, int width, int height)
+void setCell(MainWindowAccess &access, int width, int height)
 {
-    inspect.maxCharWidth() = width;
-    inspect.maxCharHeight() = height;
-    inspect.optionsUpdated();
+    access.maxCharWidth() = width;
+    access.maxCharHeight() = height;
+    access.optionsUpdated();
 }
 
 void setTrims(Ui_MainWindow &ui, int top, int bottom, int left, int right)
@@ -167,9 +167,9 @@ void MetricsTest::panel()
     QFETCH(int, storedTop);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    setCell(inspect, maxWidth, maxHeight);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setCell(access, maxWidth, maxHeight);
     setTrims(ui, trims[0], trims[1], trims[2], trims[3]);
     ui.spaceRightSB->setValue(spaceRight);
     ui.spaceBelowSB->setValue(spaceBelow);
@@ -181,47 +181,47 @@ void MetricsTest::panel()
     QCOMPARE(ui.LCDSizeL->text(), texts[1]);
     QCOMPARE(ui.borders1L->text(), texts[2]);
     QCOMPARE(ui.borders2L->text(), texts[3]);
-    QCOMPARE(inspect.borderLeft(), storedLeft);
-    QCOMPARE(inspect.borderTop(), storedTop);
+    QCOMPARE(access.borderLeft(), storedLeft);
+    QCOMPARE(access.borderTop(), storedTop);
 }
 
 void MetricsTest::zeroPitchKeepsGridAtCorner()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    setCell(inspect, 10, 16);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setCell(access, 10, 16);
     setTrims(ui, 2, 1, 1, 1);
     ui.spaceRightSB->setValue(2);
     ui.spaceBelowSB->setValue(1);
     ui.centerCB->setChecked(true);
-    QCOMPARE(inspect.borderLeft(), 2);
-    QCOMPARE(inspect.borderTop(), 6);
+    QCOMPARE(access.borderLeft(), 2);
+    QCOMPARE(access.borderTop(), 6);
 
     // Trims that take the whole cell leave nothing to lay out: the stored
     // borders go back to the screen's corner.
     ui.spaceRightSB->setValue(0);
     ui.spaceBelowSB->setValue(0);
-    setCell(inspect, 8, 8);
+    setCell(access, 8, 8);
     setTrims(ui, 4, 4, 4, 4);
     QCOMPARE(ui.charSizeL->text(), QStringLiteral("0 x 0"));
     QCOMPARE(ui.LCDSizeL->text(), QStringLiteral("0 columns, 0 rows"));
     QCOMPARE(ui.borders1L->text(), QStringLiteral("left: 0 right: 0"));
     QCOMPARE(ui.borders2L->text(), QStringLiteral("top: 0 bottom: 0"));
-    QCOMPARE(inspect.borderLeft(), 0);
-    QCOMPARE(inspect.borderTop(), 0);
+    QCOMPARE(access.borderLeft(), 0);
+    QCOMPARE(access.borderTop(), 0);
 }
 
 void MetricsTest::panelTextsAreTranslated()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    setCell(inspect, 8, 13);
+    setCell(access, 8, 13);
     QCoreApplication::removeTranslator(&translator);
 
-    Ui_MainWindow &ui = inspect.ui();
+    Ui_MainWindow &ui = access.ui();
     QCOMPARE(ui.fontL->text(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(ui.charSizeL->text(), QStringLiteral("<8 x 13>"));
     QCOMPARE(ui.lcdSizeLabelL->text(), QStringLiteral("<LCD Size (chars)>"));
@@ -247,9 +247,9 @@ void MetricsTest::trimLimits()
     QFETCH(int, limit);
     QFETCH(QString, trimmed);
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    setCell(inspect, cell, cell);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setCell(access, cell, cell);
     for (QSpinBox *trim : {ui.TrimTopSB, ui.TrimBottomSB, ui.TrimLeftSB, ui.TrimRightSB})
         QCOMPARE(trim->maximum(), limit);
 
@@ -278,22 +278,22 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
     QFETCH(QList<int>, after);
     QFETCH(bool, byAntialias);
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
     ui.centerCB->setChecked(true);
     ui.antialiasCB->setChecked(true);
     ui.mergeAACB->setChecked(true);
     ui.darkenCB->setChecked(true);
-    setCell(inspect, 20, 20);
+    setCell(access, 20, 20);
     setTrims(ui, before[0], before[1], before[2], before[3]);
 
     // The cell shrinks to 12 x 10, as a new range or point size would make it.
-    inspect.maxCharWidth() = 12;
-    inspect.maxCharHeight() = 10;
+    access.maxCharWidth() = 12;
+    access.maxCharHeight() = 10;
     if (byAntialias)
         ui.antialiasCB->setChecked(false);
     else
-        inspect.optionsUpdated();
+        access.optionsUpdated();
 
     const QList<int> trims{ui.TrimTopSB->value(), ui.TrimBottomSB->value(),
                            ui.TrimLeftSB->value(), ui.TrimRightSB->value()};
@@ -304,13 +304,13 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
     QCOMPARE(ui.LCDSizeL->text(), QStringLiteral("81 columns, 22 rows"));
     QCOMPARE(ui.borders1L->text(), QStringLiteral("left: 0 right: 1"));
     QCOMPARE(ui.borders2L->text(), QStringLiteral("top: 1 bottom: 1"));
-    QCOMPARE(inspect.borderLeft(), 0);
-    QCOMPARE(inspect.borderTop(), 1);
+    QCOMPARE(access.borderLeft(), 0);
+    QCOMPARE(access.borderTop(), 1);
     QCOMPARE(ui.mergeAACB->isChecked(), !byAntialias);
     QCOMPARE(ui.darkenCB->isChecked(), !byAntialias);
 
     // The preview was drawn for the same final state.
-    const QImage picture = inspect.charBox()->pixmap().toImage();
+    const QImage picture = access.charBox()->pixmap().toImage();
     QCOMPARE(picture.size(), QSize(120, 100));
     const QRgb red = QColor(Qt::red).rgb();
     const int midY = 5 * (after[0] + 10 - after[1]);
@@ -321,8 +321,8 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
 void MetricsTest::antialiasGovernsMergeAndSharpen()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
     ui.antialiasCB->setChecked(true);
     QVERIFY(ui.mergeAACB->isEnabled());
     QVERIFY(ui.darkenCB->isEnabled());
@@ -345,9 +345,9 @@ void MetricsTest::antialiasGovernsMergeAndSharpen()
 void MetricsTest::proportionalCaption()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    setCell(inspect, 10, 16);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setCell(access, 10, 16);
     ui.spaceRightSB->setValue(2);
     QCOMPARE(ui.lcdSizeLabelL->text(), QStringLiteral("LCD Size (chars)"));
     const QString counts = ui.LCDSizeL->text();

@@ -1,6 +1,6 @@
 #include "ui_mainwindow.h"
 
-#include "inspector.h"
+#include "windowaccess.h"
 #include "metrics/previewimage.h"
 
 #include <QtTest>
@@ -58,9 +58,9 @@ QRgb blockColour(const QImage &picture, int i, int j)
     return picture.pixel(PreviewZoom * i + 5, PreviewZoom * j + 5);
 }
 
-QImage editorPicture(MainWindowInspector &inspect)
+QImage editorPicture(MainWindowAccess &access)
 {
-    return inspect.charBox()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    return access.charBox()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -304,20 +304,20 @@ void PreviewTest::editorSize()
     QFETCH(int, height);
     QFETCH(QSize, editor);
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    inspect.selectedChar() = ' ';
-    inspect.maxCharWidth() = width;
-    inspect.maxCharHeight() = height;
-    inspect.updateExample();
+    MainWindowAccess access(*window);
+    access.selectedChar() = ' ';
+    access.maxCharWidth() = width;
+    access.maxCharHeight() = height;
+    access.updateExample();
 
-    CharBox *box = inspect.charBox();
+    CharBox *box = access.charBox();
     QCOMPARE(box->minimumSize(), editor);
     QCOMPARE(box->maximumSize(), editor);
     if (editor.isEmpty()) {
         QVERIFY(box->pixmap().isNull());
         return;
     }
-    const QImage picture = editorPicture(inspect);
+    const QImage picture = editorPicture(access);
     QCOMPARE(picture.size(), editor);
     // A space is blank: only the grid shows along a row inside the blocks.
     for (int x = 0; x < picture.width(); ++x)
@@ -327,24 +327,24 @@ void PreviewTest::editorSize()
 void PreviewTest::editorShowsStoredImageAndTrims()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    inspect.maxCharWidth() = 10;
-    inspect.maxCharHeight() = 16;
-    inspect.optionsUpdated();
+    MainWindowAccess access(*window);
+    access.maxCharWidth() = 10;
+    access.maxCharHeight() = 16;
+    access.optionsUpdated();
     // A stored image smaller than the cell, as after a range change.
     QImage stored(6, 8, QImage::Format_RGB32);
     stored.fill(Qt::black);
     stored.setPixel(2, 3, qRgb(200, 100, 50));
-    inspect.makeCustom('A', stored, 6);
-    inspect.selectedChar() = 'A';
+    access.makeCustom('A', stored, 6);
+    access.selectedChar() = 'A';
 
-    Ui_MainWindow &ui = inspect.ui();
+    Ui_MainWindow &ui = access.ui();
     ui.TrimLeftSB->setValue(1);
     ui.TrimRightSB->setValue(2);
     ui.TrimTopSB->setValue(3);
     ui.TrimBottomSB->setValue(1);
 
-    const QImage picture = editorPicture(inspect);
+    const QImage picture = editorPicture(access);
     QCOMPARE(picture.size(), QSize(100, 160));
     QCOMPARE(blockColour(picture, 0, 0), Black);
     QCOMPARE(blockColour(picture, 2, 3), qRgb(126, 126, 126));
@@ -362,20 +362,20 @@ void PreviewTest::editorShowsStoredImageAndTrims()
 void PreviewTest::widthLineOfFontCharacter()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    inspect.selectedChar() = 'i';
-    inspect.ui().proportionalCB->setChecked(true);
+    MainWindowAccess access(*window);
+    access.selectedChar() = 'i';
+    access.ui().proportionalCB->setChecked(true);
 
     // The line of a character from the font sits at its measured width.
-    const int p = MainWindowInspector::getCharSize(inspect.currentFont(),
-                                                   inspect.ui().fontSizeSB->value(), 'i',
-                                                   inspect.ui().antialiasCB->isChecked())
+    const int p = MainWindowAccess::getCharSize(access.currentFont(),
+                                                   access.ui().fontSizeSB->value(), 'i',
+                                                   access.ui().antialiasCB->isChecked())
                       .width();
-    QVERIFY(p > 0 && p < inspect.maxCharWidth());
-    const QRect blue = boundsOf(editorPicture(inspect), Blue);
+    QVERIFY(p > 0 && p < access.maxCharWidth());
+    const QRect blue = boundsOf(editorPicture(access), Blue);
     QVERIFY(!blue.isNull());
     QVERIFY(blue.left() >= 10 * p - 1 && blue.right() <= 10 * p);
-    QVERIFY(!inspect.ui().custCharPropWidthSB->isEnabled());
+    QVERIFY(!access.ui().custCharPropWidthSB->isEnabled());
 }
 
 void PreviewTest::spinBoxOffWithoutProportionalSpacing_data()
@@ -389,26 +389,26 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing()
 {
     QFETCH(bool, custom);
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    const int width = inspect.maxCharWidth();
+    MainWindowAccess access(*window);
+    const int width = access.maxCharWidth();
     if (custom)
-        inspect.makeCustom('B', whiteGlyph(width, inspect.maxCharHeight()), width - 1);
-    inspect.selectedChar() = 'B';
-    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
-    inspect.ui().proportionalCB->setChecked(true);
+        access.makeCustom('B', whiteGlyph(width, access.maxCharHeight()), width - 1);
+    access.selectedChar() = 'B';
+    QSpinBox *spin = access.ui().custCharPropWidthSB;
+    access.ui().proportionalCB->setChecked(true);
     QCOMPARE(spin->isEnabled(), custom);
     QCOMPARE(spin->value(), custom ? width - 1 : 1);
 
-    inspect.ui().proportionalCB->setChecked(false);
+    access.ui().proportionalCB->setChecked(false);
     QVERIFY(!spin->isEnabled());
     QCOMPARE(spin->value(), 1);
-    QVERIFY(!contains(editorPicture(inspect), Blue));
+    QVERIFY(!contains(editorPicture(access), Blue));
     if (!custom)
         return;
     // The custom character's own width survives and comes back with
     // proportional spacing.
-    QCOMPARE(inspect.entry('B').width, width - 1);
-    inspect.ui().proportionalCB->setChecked(true);
+    QCOMPARE(access.entry('B').width, width - 1);
+    access.ui().proportionalCB->setChecked(true);
     QVERIFY(spin->isEnabled());
     QCOMPARE(spin->value(), width - 1);
 }
@@ -416,48 +416,48 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing()
 void PreviewTest::customCharacterInProportionalMode()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    inspect.maxCharWidth() = 10;
-    inspect.maxCharHeight() = 12;
-    inspect.makeCustom('C', whiteGlyph(10, 12), 3);
-    inspect.selectedChar() = 'C';
-    inspect.ui().proportionalCB->setChecked(true);
+    MainWindowAccess access(*window);
+    access.maxCharWidth() = 10;
+    access.maxCharHeight() = 12;
+    access.makeCustom('C', whiteGlyph(10, 12), 3);
+    access.selectedChar() = 'C';
+    access.ui().proportionalCB->setChecked(true);
 
-    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
+    QSpinBox *spin = access.ui().custCharPropWidthSB;
     QVERIFY(spin->isEnabled());
     QCOMPARE(spin->value(), 3);
     QCOMPARE(spin->maximum(), 10);
     QCOMPARE(spin->minimum(), 1);
-    const QRect blue = boundsOf(editorPicture(inspect), Blue);
+    const QRect blue = boundsOf(editorPicture(access), Blue);
     QVERIFY(blue.left() >= 29 && blue.right() <= 30);
 
     // The spin box sets the width and the line follows it.
     spin->setValue(7);
-    QCOMPARE(inspect.entry('C').width, 7);
-    const QRect moved = boundsOf(editorPicture(inspect), Blue);
+    QCOMPARE(access.entry('C').width, 7);
+    const QRect moved = boundsOf(editorPicture(access), Blue);
     QVERIFY(moved.left() >= 69 && moved.right() <= 70);
 }
 
 void PreviewTest::shrunkCellCutsStoredWidth()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    inspect.maxCharWidth() = 12;
-    inspect.maxCharHeight() = 12;
-    inspect.makeCustom('D', whiteGlyph(12, 12), 12);
-    inspect.selectedChar() = 'D';
-    inspect.ui().proportionalCB->setChecked(true);
-    QSpinBox *spin = inspect.ui().custCharPropWidthSB;
+    MainWindowAccess access(*window);
+    access.maxCharWidth() = 12;
+    access.maxCharHeight() = 12;
+    access.makeCustom('D', whiteGlyph(12, 12), 12);
+    access.selectedChar() = 'D';
+    access.ui().proportionalCB->setChecked(true);
+    QSpinBox *spin = access.ui().custCharPropWidthSB;
     QCOMPARE(spin->maximum(), 12);
     QCOMPARE(spin->value(), 12);
 
-    inspect.maxCharWidth() = 10;
-    inspect.updateExample();
-    QCOMPARE(inspect.entry('D').width, 10);
+    access.maxCharWidth() = 10;
+    access.updateExample();
+    QCOMPARE(access.entry('D').width, 10);
     QCOMPARE(spin->value(), 10);
     QCOMPARE(spin->maximum(), 10);
     // The line at x = 100 lies just beyond the picture: only its left half shows.
-    const QImage picture = editorPicture(inspect);
+    const QImage picture = editorPicture(access);
     QCOMPARE(picture.width(), 100);
     QCOMPARE(picture.pixel(99, 60), Blue);
 }
@@ -476,18 +476,18 @@ void PreviewTest::redrawLeavesNoFontMerging()
     QFETCH(int, width);
     QFETCH(bool, fullPass);
     auto window = makeDejaVuWindow();
-    MainWindowInspector inspect(*window);
-    QCOMPARE(inspect.currentFont().styleStrategy(), QFont::NoFontMerging);
+    MainWindowAccess access(*window);
+    QCOMPARE(access.currentFont().styleStrategy(), QFont::NoFontMerging);
 
-    inspect.currentFont().setStyleStrategy(QFont::PreferAntialias);
-    inspect.maxCharWidth() = width;
-    inspect.maxCharHeight() = width;
+    access.currentFont().setStyleStrategy(QFont::PreferAntialias);
+    access.maxCharWidth() = width;
+    access.maxCharHeight() = width;
     if (fullPass)
-        inspect.optionsUpdated();
+        access.optionsUpdated();
     else
-        inspect.updateExample();
-    QCOMPARE(inspect.currentFont().styleStrategy(), QFont::NoFontMerging);
-    QCOMPARE(inspect.currentFont().family(), QStringLiteral("DejaVu Sans"));
+        access.updateExample();
+    QCOMPARE(access.currentFont().styleStrategy(), QFont::NoFontMerging);
+    QCOMPARE(access.currentFont().family(), QStringLiteral("DejaVu Sans"));
 }
 
 QTEST_MAIN(PreviewTest)

@@ -1,7 +1,7 @@
-// The form header is generated per target, so name it here before the inspector needs it.
+// The form header is generated per target, so name it here before the window access needs it.
 #include "ui_mainwindow.h"
 
-#include "inspector.h"
+#include "windowaccess.h"
 #include "metrics/lcdlayout.h"
 #include "render/cellmeasure.h"
 #include "render/glyph.h"
@@ -106,7 +106,7 @@ QSize expectedCell(const QFont &font, int pointSize, int start, int end, bool aa
     for (int code = start; code < end; ++code) {
         if (!raw.supportsCharacter(uint(code)))
             continue;
-        const QSize size = MainWindowInspector::getCharSize(font, pointSize, code, aa);
+        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, aa);
         cell = cell.expandedTo(size);
     }
     return cell;
@@ -124,13 +124,13 @@ QImage patternImage(int width, int height)
 }
 
 // Sets the range without the table rebuild that the spin boxes start.
-void setRange(MainWindowInspector &inspect, int start, int end)
+void setRange(MainWindowAccess &access, int start, int end)
 {
-    const QSignalBlocker quietStart(inspect.ui().startSB);
-    const QSignalBlocker quietEnd(inspect.ui().endSB);
-    inspect.ui().endSB->setValue(end);
-    inspect.ui().startSB->setValue(start);
-    inspect.ui().endSB->setValue(end);
+    const QSignalBlocker quietStart(access.ui().startSB);
+    const QSignalBlocker quietEnd(access.ui().endSB);
+    access.ui().endSB->setValue(end);
+    access.ui().startSB->setValue(start);
+    access.ui().endSB->setValue(end);
 }
 
 // What the cell depends on: family, point size, anti-aliasing, start, end.
@@ -156,16 +156,16 @@ QSize expectedCellOf(const QVariantList &in)
 
 // Sets the inputs without the chains that their controls start, so that
 // only the explicit measurement below measures.
-void applyCellInputs(MainWindowInspector &inspect, const QVariantList &in)
+void applyCellInputs(MainWindowAccess &access, const QVariantList &in)
 {
-    inspect.currentFont() = fontOfInputs(in);
+    access.currentFont() = fontOfInputs(in);
     {
-        const QSignalBlocker quietSize(inspect.ui().fontSizeSB);
-        inspect.ui().fontSizeSB->setValue(in[1].toInt());
-        const QSignalBlocker quietAa(inspect.ui().antialiasCB);
-        inspect.ui().antialiasCB->setChecked(in[2].toBool());
+        const QSignalBlocker quietSize(access.ui().fontSizeSB);
+        access.ui().fontSizeSB->setValue(in[1].toInt());
+        const QSignalBlocker quietAa(access.ui().antialiasCB);
+        access.ui().antialiasCB->setChecked(in[2].toBool());
     }
-    setRange(inspect, in[3].toInt(), in[4].toInt());
+    setRange(access, in[3].toInt(), in[4].toInt());
 }
 
 bool onlyBlackAndWhite(const QImage &image)
@@ -341,15 +341,15 @@ void RenderTest::customShortCut()
     QFETCH(bool, darken);
 
     auto window = makeDejaVuWindow(10);
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     // Mid grays would not survive a sharpen pass: they show that none ran.
     QImage image = patternImage(stored.width(), stored.height());
-    inspect.makeCustom(code, image, 4);
+    access.makeCustom(code, image, 4);
     // An edit after the character became custom, as the pixel editor makes it.
-    inspect.entry(code).image->setPixel(0, 0, qRgb(160, 160, 160));
+    access.entry(code).image->setPixel(0, 0, qRgb(160, 160, 160));
     image.setPixel(0, 0, qRgb(160, 160, 160));
 
-    const QImage result = inspect.renderChar(dejaVuSans(), 10, code, asked.width(),
+    const QImage result = access.renderChar(dejaVuSans(), 10, code, asked.width(),
                                              asked.height(), aa, merge, darken);
     QCOMPARE(result, image);
     QCOMPARE(result.size(), stored);
@@ -357,14 +357,14 @@ void RenderTest::customShortCut()
     // A copy: changing it leaves the store alone.
     QImage changed = result;
     changed.setPixel(1, 1, qRgb(0, 0, 0));
-    QCOMPARE(*inspect.entry(code).image, image);
+    QCOMPARE(*access.entry(code).image, image);
 }
 
 void RenderTest::nonCustomIsDrawn()
 {
     auto window = makeDejaVuWindow(10);
-    MainWindowInspector inspect(*window);
-    const QImage drawn = inspect.renderChar(dejaVuSans(), 10, 'K', 9, 14, true, true, false);
+    MainWindowAccess access(*window);
+    const QImage drawn = access.renderChar(dejaVuSans(), 10, 'K', 9, 14, true, true, false);
     QCOMPARE(drawn, renderGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
     QCOMPARE(drawn, straightforwardGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
     QCOMPARE(drawn.dotsPerMeterX(), 2835);
@@ -457,7 +457,7 @@ void RenderTest::resolution()
     QCOMPARE(onDevice.height(), inPixels.height());
 
     for (int code : {int(' '), int('M'), int('W'), int('g'), int('|'), 0x2014}) {
-        const QSize size = MainWindowInspector::getCharSize(dejaVuSans(), points, code, aa);
+        const QSize size = MainWindowAccess::getCharSize(dejaVuSans(), points, code, aa);
         const QRectF box = onDevice.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft,
                                                  oneUnit(code));
         QCOMPARE(size, QSize(qRound(box.width()), qRound(box.height())));
@@ -496,9 +496,9 @@ void RenderTest::nonPositiveSize()
 {
     QFETCH(QSize, size);
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     for (bool aa : {false, true}) {
-        const QImage image = inspect.renderChar(dejaVuSans(), 8, 'A', size.width(),
+        const QImage image = access.renderChar(dejaVuSans(), 8, 'A', size.width(),
                                                 size.height(), aa, true, true);
         QVERIFY(image.isNull());
     }
@@ -548,18 +548,18 @@ void RenderTest::cellOverRange()
     QFETCH(bool, aa);
     QFETCH(int, points);
     auto window = makeDejaVuWindow(points);
-    MainWindowInspector inspect(*window);
-    setRange(inspect, start, end);
+    MainWindowAccess access(*window);
+    setRange(access, start, end);
     {
-        const QSignalBlocker quiet(inspect.ui().antialiasCB);
-        inspect.ui().antialiasCB->setChecked(aa);
+        const QSignalBlocker quiet(access.ui().antialiasCB);
+        access.ui().antialiasCB->setChecked(aa);
     }
-    inspect.maxCharWidth() = 1000;
-    inspect.maxCharHeight() = 1000;
-    inspect.calcMaxCharSize();
+    access.maxCharWidth() = 1000;
+    access.maxCharHeight() = 1000;
+    access.calcMaxCharSize();
 
     const QSize expected = expectedCell(dejaVuSans(), points, start, end, aa);
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), expected);
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), expected);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 
     const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
@@ -572,7 +572,7 @@ void RenderTest::cellOverRange()
     // The code at the end of the range is not measured: here it is wider.
     if (start == 0x2013) {
         QVERIFY(raw.supportsCharacter(0x2014u));
-        QVERIFY(MainWindowInspector::getCharSize(dejaVuSans(), points, 0x2014, aa).width()
+        QVERIFY(MainWindowAccess::getCharSize(dejaVuSans(), points, 0x2014, aa).width()
                 > expected.width());
     }
 }
@@ -580,28 +580,28 @@ void RenderTest::cellOverRange()
 void RenderTest::cellUsesSpinBoxSize()
 {
     auto window = makeDejaVuWindow(9);
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     // The font's own point size has no say.
-    inspect.currentFont().setPointSize(30);
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()),
+    access.currentFont().setPointSize(30);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()),
              expectedCell(dejaVuSans(), 9, 32, 126, false));
 }
 
 void RenderTest::missingCustomNeverWidens()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
-    setRange(inspect, 0x4DF0, 0x4E10);
-    inspect.calcMaxCharSize();
+    MainWindowAccess access(*window);
+    setRange(access, 0x4DF0, 0x4E10);
+    access.calcMaxCharSize();
     const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
     QVERIFY(!raw.supportsCharacter(0x4E05u));
-    const QSize before(inspect.maxCharWidth(), inspect.maxCharHeight());
+    const QSize before(access.maxCharWidth(), access.maxCharHeight());
     QCOMPARE(before, expectedCell(dejaVuSans(), 8, 0x4DF0, 0x4E10, false));
 
-    inspect.makeCustom(0x4E05, patternImage(120, 90), 100);
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), before);
+    access.makeCustom(0x4E05, patternImage(120, 90), 100);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), before);
 }
 
 void RenderTest::cellMeasuredAgainAfterChange_data()
@@ -640,25 +640,25 @@ void RenderTest::cellMeasuredAgainAfterChange()
     QVERIFY2(first != second, "the change must change the cell");
 
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
-    applyCellInputs(inspect, before);
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), first);
+    MainWindowAccess access(*window);
+    applyCellInputs(access, before);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), first);
 
-    applyCellInputs(inspect, after);
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), second);
+    applyCellInputs(access, after);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), second);
 
     // Nothing changed: the same cell, also after the window's own values
     // were overwritten in between.
-    inspect.maxCharWidth() = 1000;
-    inspect.maxCharHeight() = 1000;
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), second);
+    access.maxCharWidth() = 1000;
+    access.maxCharHeight() = 1000;
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), second);
 
-    applyCellInputs(inspect, before);
-    inspect.calcMaxCharSize();
-    QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), first);
+    applyCellInputs(access, before);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), first);
 }
 
 void RenderTest::resizeChars_data()
@@ -676,19 +676,19 @@ void RenderTest::resizeChars()
 {
     QFETCH(QSize, cell);
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     const QImage original = patternImage(6, 5);
-    inspect.makeCustom('B', original, 3);
-    inspect.makeCustom(0x4E00, original, 6);
-    const QImage *untouched = inspect.entry('C').image;
-    const int untouchedWidth = inspect.entry('C').width;
+    access.makeCustom('B', original, 3);
+    access.makeCustom(0x4E00, original, 6);
+    const QImage *untouched = access.entry('C').image;
+    const int untouchedWidth = access.entry('C').width;
 
-    inspect.maxCharWidth() = cell.width();
-    inspect.maxCharHeight() = cell.height();
+    access.maxCharWidth() = cell.width();
+    access.maxCharHeight() = cell.height();
     window->resizeChars();
 
     for (int code : {int('B'), 0x4E00}) {
-        const CharEntry &entry = inspect.entry(code);
+        const CharEntry &entry = access.entry(code);
         QVERIFY(entry.custom);
         QCOMPARE(entry.width, code == 'B' ? 3 : 6);
         const QImage &fitted = *entry.image;
@@ -700,26 +700,26 @@ void RenderTest::resizeChars()
                 QCOMPARE(fitted.pixel(x, y), kept ? original.pixel(x, y) : qRgb(255, 255, 255));
             }
     }
-    QVERIFY(!inspect.entry('C').custom);
-    QCOMPARE(inspect.entry('C').image, untouched);
-    QCOMPARE(inspect.entry('C').width, untouchedWidth);
-    QCOMPARE(inspect.customCount(), 2);
+    QVERIFY(!access.entry('C').custom);
+    QCOMPARE(access.entry('C').image, untouched);
+    QCOMPARE(access.entry('C').width, untouchedWidth);
+    QCOMPARE(access.customCount(), 2);
 }
 
 void RenderTest::shrinkThenGrowBringsWhite()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     const QImage original = patternImage(6, 5);
-    inspect.makeCustom('B', original, 3);
-    inspect.maxCharWidth() = 3;
-    inspect.maxCharHeight() = 2;
+    access.makeCustom('B', original, 3);
+    access.maxCharWidth() = 3;
+    access.maxCharHeight() = 2;
     window->resizeChars();
-    inspect.maxCharWidth() = 6;
-    inspect.maxCharHeight() = 5;
+    access.maxCharWidth() = 6;
+    access.maxCharHeight() = 5;
     window->resizeChars();
 
-    const QImage &back = *inspect.entry('B').image;
+    const QImage &back = *access.entry('B').image;
     QCOMPARE(back.size(), original.size());
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
@@ -731,54 +731,54 @@ void RenderTest::resizeWithoutCell()
     // A font with none of the range leaves the images as they are; the
     // next real cell fits them from their old pixels.
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
     const QImage original = patternImage(6, 5);
-    inspect.makeCustom('B', original, 3);
+    access.makeCustom('B', original, 3);
 
-    setRange(inspect, 0x4E00, 0x4F00);
-    inspect.calcMaxCharSize();
-    QCOMPARE(inspect.maxCharWidth(), -1);
+    setRange(access, 0x4E00, 0x4F00);
+    access.calcMaxCharSize();
+    QCOMPARE(access.maxCharWidth(), -1);
     ui.fontSizeSB->setValue(12); // measures -1 x -1, then refits
-    QCOMPARE(inspect.maxCharHeight(), -1);
-    QVERIFY(inspect.entry('B').custom);
-    QCOMPARE(*inspect.entry('B').image, original);
+    QCOMPARE(access.maxCharHeight(), -1);
+    QVERIFY(access.entry('B').custom);
+    QCOMPARE(*access.entry('B').image, original);
 
-    inspect.maxCharWidth() = 0;
-    inspect.maxCharHeight() = 7;
+    access.maxCharWidth() = 0;
+    access.maxCharHeight() = 7;
     window->resizeChars();
-    QCOMPARE(*inspect.entry('B').image, original);
+    QCOMPARE(*access.entry('B').image, original);
 
-    inspect.maxCharWidth() = 8;
+    access.maxCharWidth() = 8;
     window->resizeChars();
-    QCOMPARE(inspect.entry('B').image->size(), QSize(8, 7));
-    QCOMPARE(inspect.entry('B').image->pixel(5, 4), original.pixel(5, 4));
+    QCOMPARE(access.entry('B').image->size(), QSize(8, 7));
+    QCOMPARE(access.entry('B').image->pixel(5, 4), original.pixel(5, 4));
 }
 
 void RenderTest::sizeUpdatedChain()
 {
     auto window = makeDejaVuWindow(8);
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    const QSize small(inspect.maxCharWidth(), inspect.maxCharHeight());
-    inspect.makeCustom('Q', patternImage(small.width(), small.height()), 5);
-    inspect.selectedChar() = 'Q';
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    const QSize small(access.maxCharWidth(), access.maxCharHeight());
+    access.makeCustom('Q', patternImage(small.width(), small.height()), 5);
+    access.selectedChar() = 'Q';
 
     for (int points : {20, 6}) {
         ui.fontSizeSB->setValue(points);
 
-        QCOMPARE(inspect.currentFont().pointSize(), points);
+        QCOMPARE(access.currentFont().pointSize(), points);
         const QSize cell = expectedCell(dejaVuSans(), points, 32, 126, false);
         QVERIFY(cell != small);
-        QCOMPARE(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()), cell);
+        QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), cell);
         // Refitted after the measurement, to the new cell.
-        QCOMPARE(inspect.entry('Q').image->size(), cell);
+        QCOMPARE(access.entry('Q').image->size(), cell);
         // The metrics pass came last: it saw the new cell and the refitted image.
         QCOMPARE(ui.TrimLeftSB->maximum(), maxTrimFor(cell.width()));
         QCOMPARE(ui.TrimTopSB->maximum(), maxTrimFor(cell.height()));
         QCOMPARE(ui.charSizeL->text(), QStringLiteral("%1 x %2").arg(cell.width()).arg(cell.height()));
-        QCOMPARE(inspect.charBox()->minimumSize(), cell * 10);
-        QCOMPARE(inspect.charBox()->pixmap().size(), cell * 10);
+        QCOMPARE(access.charBox()->minimumSize(), cell * 10);
+        QCOMPARE(access.charBox()->pixmap().size(), cell * 10);
     }
 
     // From inside the metrics pass: a trim clamped by the smaller limit
@@ -789,8 +789,8 @@ void RenderTest::sizeUpdatedChain()
     QList<QSize> seenCells;
     QList<QSize> seenImages;
     const auto watch = connect(ui.TrimLeftSB, qOverload<int>(&QSpinBox::valueChanged), this, [&] {
-        seenCells.append(QSize(inspect.maxCharWidth(), inspect.maxCharHeight()));
-        seenImages.append(inspect.entry('Q').image->size());
+        seenCells.append(QSize(access.maxCharWidth(), access.maxCharHeight()));
+        seenImages.append(access.entry('Q').image->size());
     });
     ui.fontSizeSB->setValue(7);
     disconnect(watch);

@@ -4,7 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "editor/tablecell.h"
-#include "inspector.h"
+#include "windowaccess.h"
 
 #include <QRawFont>
 #include <QtTest>
@@ -79,12 +79,12 @@ void StartupTest::initTestCase()
 void StartupTest::stateAfterStartUp()
 {
     auto window = std::make_unique<MainWindow>();
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
 
-    QCOMPARE(firstUncleared(inspect.chars()), -1);
-    QCOMPARE(inspect.customCount(), 0);
-    QCOMPARE(inspect.currentFont().family(), QFont().family());
+    QCOMPARE(firstUncleared(access.chars()), -1);
+    QCOMPARE(access.customCount(), 0);
+    QCOMPARE(access.currentFont().family(), QFont().family());
 
     // The range is 32 up to, not including, 126.
     QCOMPARE(ui.startSB->value(), 32);
@@ -102,18 +102,18 @@ void StartupTest::stateAfterStartUp()
     QCOMPARE(last, 125);
 
     // The cell of row 0, column 1 is selected.
-    QCOMPARE(inspect.selectedChar(), 32);
+    QCOMPARE(access.selectedChar(), 32);
     QCOMPARE(ui.selectedL->text(), QStringLiteral("Selected: 32 (0x0020)"));
 
     // The pixel editor sits in charVL, owned by the window's tree.
-    QVERIFY(inspect.charBox());
+    QVERIFY(access.charBox());
     QCOMPARE(ui.charVL->count(), 1);
-    QCOMPARE(ui.charVL->itemAt(0)->widget(), inspect.charBox());
-    QCOMPARE(inspect.charBox()->window(), window.get());
+    QCOMPARE(ui.charVL->itemAt(0)->widget(), access.charBox());
+    QCOMPARE(access.charBox()->window(), window.get());
 
     // The start-up measurement and metrics pass have run.
-    QVERIFY(inspect.maxCharWidth() > 0);
-    QVERIFY(inspect.maxCharHeight() > 0);
+    QVERIFY(access.maxCharWidth() > 0);
+    QVERIFY(access.maxCharHeight() > 0);
     QVERIFY(ui.charSizeL->text() != QStringLiteral("N/A"));
 }
 
@@ -124,9 +124,9 @@ void StartupTest::constructorClearsAGarbageStore()
     void *memory = ::operator new(sizeof(MainWindow), std::align_val_t(alignof(MainWindow)));
     std::memset(memory, 0x01, sizeof(MainWindow));
     auto *window = new (memory) MainWindow();
-    MainWindowInspector inspect(*window);
-    QCOMPARE(firstUncleared(inspect.chars()), -1);
-    QCOMPARE(inspect.selectedChar(), 32);
+    MainWindowAccess access(*window);
+    QCOMPARE(firstUncleared(access.chars()), -1);
+    QCOMPARE(access.selectedChar(), 32);
     window->~MainWindow();
     ::operator delete(memory, std::align_val_t(alignof(MainWindow)));
 }
@@ -134,21 +134,21 @@ void StartupTest::constructorClearsAGarbageStore()
 void StartupTest::clearCharsTwiceFreesNothingTheSecondTime()
 {
     auto window = std::make_unique<MainWindow>();
-    MainWindowInspector inspect(*window);
+    MainWindowAccess access(*window);
     TrackedBuffer buffers[std::size(CustomCodes)];
     for (size_t i = 0; i < std::size(CustomCodes); ++i)
-        inspect.makeCustom(CustomCodes[i], trackedImage(buffers[i], 6, 9), 4);
-    QCOMPARE(inspect.customCount(), int(std::size(CustomCodes)));
+        access.makeCustom(CustomCodes[i], trackedImage(buffers[i], 6, 9), 4);
+    QCOMPARE(access.customCount(), int(std::size(CustomCodes)));
     for (const TrackedBuffer &b : buffers)
         QCOMPARE(b.freed, 0);
 
     window->clearChars();
-    QCOMPARE(firstUncleared(inspect.chars()), -1);
+    QCOMPARE(firstUncleared(access.chars()), -1);
     for (const TrackedBuffer &b : buffers)
         QCOMPARE(b.freed, 1);
 
     window->clearChars();
-    QCOMPARE(firstUncleared(inspect.chars()), -1);
+    QCOMPARE(firstUncleared(access.chars()), -1);
     for (const TrackedBuffer &b : buffers)
         QCOMPARE(b.freed, 1);
 }
@@ -158,9 +158,9 @@ void StartupTest::closingFreesEveryCustomImageOnce()
     TrackedBuffer buffers[std::size(CustomCodes)];
     {
         auto window = std::make_unique<MainWindow>();
-        MainWindowInspector inspect(*window);
+        MainWindowAccess access(*window);
         for (size_t i = 0; i < std::size(CustomCodes); ++i)
-            inspect.makeCustom(CustomCodes[i], trackedImage(buffers[i], 5, 7), 3);
+            access.makeCustom(CustomCodes[i], trackedImage(buffers[i], 5, 7), 3);
 
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -1,7 +1,7 @@
 #include "ui_mainwindow.h"
 
 #include "editor/tablecell.h"
-#include "inspector.h"
+#include "windowaccess.h"
 #include "testutil.h"
 
 #include <QFontDatabase>
@@ -66,7 +66,7 @@ QList<ExpectedRow> rowByRowPass(const QFont &font, const CharEntry *chars, int s
 }
 
 // Compares the whole table with the row-by-row pass over the window's range.
-void compareWithPass(MainWindowInspector &in)
+void compareWithPass(MainWindowAccess &in)
 {
     Ui_MainWindow &ui = in.ui();
     const QTableWidget *table = ui.charListTW;
@@ -135,7 +135,7 @@ void TableTest::initTestCase()
 void TableTest::defaultRange()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     const QTableWidget *table = in.ui().charListTW;
 
     QCOMPARE(table->rowCount(), 10);
@@ -190,7 +190,7 @@ void TableTest::sameAsRowByRowPass()
     QFETCH(QList<int>, customs);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QImage blank(4, 4, QImage::Format_RGB32);
     blank.fill(Qt::white);
     for (int code : customs)
@@ -222,7 +222,7 @@ void TableTest::missingChunks()
     QFETCH(QList<int>, rowStarts);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     const QTableWidget *table = in.ui().charListTW;
     QImage blank(4, 4, QImage::Format_RGB32);
     blank.fill(Qt::white);
@@ -251,7 +251,7 @@ void TableTest::missingChunks()
 void TableTest::rangeWithoutGlyphsKeepsLastRow()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     const QTableWidget *table = in.ui().charListTW;
     setRange(in.ui(), CjkStart, CjkStart + 45);
 
@@ -268,7 +268,7 @@ void TableTest::rangeWithoutGlyphsKeepsLastRow()
 void TableTest::customCharacterTheFontHasShowsCst()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     QImage blank(4, 4, QImage::Format_RGB32);
     blank.fill(Qt::white);
     in.makeCustom('A', blank, 1);
@@ -297,7 +297,7 @@ void TableTest::cellFormats()
     QFETCH(bool, italic);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     in.currentFont().setBold(bold);
     in.currentFont().setItalic(italic);
     QImage blank(4, 4, QImage::Format_RGB32);
@@ -371,7 +371,7 @@ void TableTest::startCorrectedBelowEnd()
     QFETCH(int, newEnd);
 
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     setRange(ui, 200, 300);
     ui.endSB->setValue(newEnd);
@@ -391,7 +391,7 @@ void TableTest::startCorrectedBelowEnd()
 void TableTest::topOfRange()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     setRange(in.ui(), 65530, 65535);
 
     const QTableWidget *table = in.ui().charListTW;
@@ -405,7 +405,7 @@ void TableTest::topOfRange()
 void TableTest::showAllClickRebuildsFromStore()
 {
     auto window = makeDejaVuWindow();
-    MainWindowInspector in(*window);
+    MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     const QTableWidget *table = ui.charListTW;
     setRange(ui, HexagramStart, HexagramStart + 50);

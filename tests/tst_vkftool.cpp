@@ -1,7 +1,7 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
-#include "inspector.h"
+#include "windowaccess.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -271,13 +271,13 @@ void VkfToolTest::makeMatchesEditorSave()
     // The editor, set up as a user would, with the cell measured for the
     // anti-alias setting.
     auto window = makeDejaVuWindow(pointSize);
-    MainWindowInspector inspect(*window);
-    Ui_MainWindow &ui = inspect.ui();
-    inspect.currentFont() = font;
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    access.currentFont() = font;
     ui.antialiasCB->setChecked(flags.contains("--antialias"));
     ui.endSB->setValue(end);
     ui.startSB->setValue(start);
-    inspect.updateTable();
+    access.updateTable();
     ui.mergeAACB->setChecked(flags.contains("--merge"));
     ui.darkenCB->setChecked(flags.contains("--sharpen"));
     ui.proportionalCB->setChecked(flags.contains("--proportional"));
@@ -292,7 +292,7 @@ void VkfToolTest::makeMatchesEditorSave()
     const QString saved = path(QStringLiteral("editor-%1.vkf").arg(QTest::currentDataTag()));
     DialogAnswerer answerer;
     answerer.acceptFile(saved);
-    inspect.exportToFile();
+    access.exportToFile();
     QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join(", ")));
     const QByteArray editorBytes = readAll(saved);
     QVERIFY(editorBytes.size() > 149);

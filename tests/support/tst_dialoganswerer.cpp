@@ -5,7 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
-#include "inspector.h"
+#include "windowaccess.h"
 
 #include <QErrorMessage>
 #include <QFileDialog>

@@ -1,12 +1,12 @@
-#include "inspector.h"
+#include "windowaccess.h"
 
 std::unique_ptr<MainWindow> makeDejaVuWindow(int pointSize)
 {
     auto window = std::make_unique<MainWindow>();
-    MainWindowInspector inspect(*window);
-    inspect.currentFont() = dejaVuSans(pointSize);
-    inspect.ui().fontSizeSB->setValue(pointSize);
-    inspect.updateTable();
-    inspect.charSelected(0, 1);
+    MainWindowAccess access(*window);
+    access.currentFont() = dejaVuSans(pointSize);
+    access.ui().fontSizeSB->setValue(pointSize);
+    access.updateTable();
+    access.charSelected(0, 1);
     return window;
 }

@@ -9,10 +9,10 @@
 #include <memory>
 
 // Reaches the window's private state and slots for the tests.
-class MainWindowInspector
+class MainWindowAccess
 {
 public:
-    explicit MainWindowInspector(MainWindow &window) : w(window) {}
+    explicit MainWindowAccess(MainWindow &window) : w(window) {}
 
     Ui_MainWindow &ui() const { return *w.ui; }
     CharBox *charBox() const { return w.charBox; }
