@@ -71,22 +71,22 @@ void MainWindow::updateTable()
             shownRowStarts.push_back(rowStart);
     }
 
-    const TableCellFonts fonts(currentFont);
+    const QFont labelFont = rowLabelFont();
     table->setRowCount(int(shownRowStarts.size()));
     for (int row = 0; row < int(shownRowStarts.size()); ++row) {
         const int rowStart = shownRowStarts[size_t(row)];
         table->setRowHeight(row, RowHeight);
         auto *label = new TableCell();
         label->setFlags(Qt::ItemIsEnabled);
-        label->setFont(fonts.label);
+        label->setFont(labelFont);
         label->setTextAlignment(Qt::AlignCenter);
         label->setText(tr("%1 (0x%2)").arg(rowStart).arg(rowStart, 4, 16, QLatin1Char('0')));
         table->setItem(row, 0, label);
         const int rowEnd = qMin(end, rowStart + CodesPerRow);
         for (int code = rowStart; code < rowEnd; ++code) {
             const bool has = present[size_t(code - start)];
-            auto *cell = has ? new TableCell(fonts, code, chars[code].custom, false)
-                             : new TableCell(fonts, code, false, true);
+            auto *cell = has ? new TableCell(currentFont, code, chars[code].custom, false)
+                             : new TableCell(currentFont, code, false, true);
             table->setItem(row, code - rowStart + 1, cell);
         }
     }

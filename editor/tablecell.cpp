@@ -1,38 +1,47 @@
 #include "tablecell.h"
 
-TableCellFonts::TableCellFonts(const QFont &font)
-    : label(rowLabelFont()), present(presentCellFont(font)), marker(markerCellFont(font))
+namespace {
+
+struct CellFonts
 {
+    QFont source;
+    QFont present;
+    QFont marker;
+};
+
+// The cells of a table all get the same font: made once and shared, since a
+// font of its own for each cell costs more than the rest of the table.
+const CellFonts &cellFontsFor(const QFont &font)
+{
+    static CellFonts fonts;
+    static bool made = false;
+    if (!made || !(fonts.source == font)) {
+        fonts = {font, presentCellFont(font), markerCellFont(font)};
+        made = true;
+    }
+    return fonts;
 }
+
+} // namespace
 
 TableCell::TableCell() : QTableWidgetItem(), code(-1), missing(false) {}
 
 TableCell::TableCell(QFont font, int code, bool custom, bool missing)
     : QTableWidgetItem(), code(code), missing(missing)
 {
-    show(presentCellFont(font), markerCellFont(font), custom);
-}
-
-TableCell::TableCell(const TableCellFonts &fonts, int code, bool custom, bool missing)
-    : QTableWidgetItem(), code(code), missing(missing)
-{
-    show(fonts.present, fonts.marker, custom);
-}
-
-TableCell::~TableCell() = default;
-
-void TableCell::show(const QFont &presentFont, const QFont &markerFont, bool custom)
-{
+    const CellFonts &fonts = cellFontsFor(font);
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     setTextAlignment(Qt::AlignCenter);
     if (custom || missing) {
-        setFont(markerFont);
+        setFont(fonts.marker);
         setText(custom ? QStringLiteral("CST") : QStringLiteral("NA"));
     } else {
-        setFont(presentFont);
+        setFont(fonts.present);
         setText(QString(QChar(char16_t(code))));
     }
 }
+
+TableCell::~TableCell() = default;
 
 QFont rowLabelFont()
 {

@@ -202,9 +202,7 @@ QImage FontFileData::recordImage(int code) const
     for (int y = 0; y < h.cellHeight; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(h.trimTop + y)) + h.trimLeft;
         for (int x = 0; x < h.cellWidth; ++x) {
-            const int n = h.cellWidth * y + x;
-            const int ink = (n % 2 == 0 ? pixels[n / 2] >> 4 : pixels[n / 2]) & 0x07;
-            const int gray = grayForInk(ink);
+            const int gray = grayForInk(packedInk(pixels, h.cellWidth * y + x));
             line[x] = qRgb(gray, gray, gray);
         }
     }

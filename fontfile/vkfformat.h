@@ -102,6 +102,12 @@ struct FontFileHeader
     QString description() const { return QString::fromLatin1(fontDescription); }
 };
 
+// The ink level of pixel n of a record's packed pixels.
+inline int packedInk(const uchar *pixels, int n)
+{
+    return (n % 2 == 0 ? pixels[n / 2] >> 4 : pixels[n / 2]) & 0x07;
+}
+
 struct CharRecord
 {
     quint8 status = StatusNone;
@@ -109,6 +115,10 @@ struct CharRecord
     QByteArray pixels;
 
     bool isCustom() const { return status & StatusCustomBit; }
+    // From the font or custom: anything but an empty record.
+    bool holdsCharacter() const { return status & (StatusPresentBit | StatusCustomBit); }
+    // The ink level of pixel n, counted row by row through the trimmed cell.
+    int ink(int n) const { return packedInk(reinterpret_cast<const uchar *>(pixels.constData()), n); }
 };
 
 constexpr int recordSize(int cellWidth, int cellHeight)

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)header.description();
     for (int code = header.startChar; code < header.endChar; ++code) {
         const vkf::CharRecord record = file.record(code);
-        if (record.isCustom() || (record.status & vkf::StatusPresentBit))
+        if (record.holdsCharacter())
             (void)file.recordImage(code);
     }
     return 0;

@@ -21,19 +21,6 @@ int inkAt(const QByteArray &pixels, int n)
     return (n % 2 == 0 ? byte >> 4 : byte) & 0x07;
 }
 
-// A cell-sized image that uses every ink level, differently for each code.
-QImage patternImage(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
-            image.setPixel(x, y, qRgb(gray, gray, gray));
-        }
-    }
-    return image;
-}
-
 // Runs the save through its dialog; replace answers the dialog's own
 // question about an existing file.
 void save(MainWindowAccess &in, const QString &path, bool replace = false)
@@ -68,16 +55,7 @@ private slots:
 
 void ExportTest::savedFile_data()
 {
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("end");
-    QTest::addColumn<bool>("aa");
-    QTest::addColumn<bool>("merge");
-    QTest::addColumn<bool>("sharpen");
-    QTest::addColumn<bool>("proportional");
-    QTest::addColumn<bool>("center");
-    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
-    QTest::addColumn<int>("spaceRight");
-    QTest::addColumn<int>("spaceBelow");
+    addSettingsColumns();
 
     // 120..169 holds codes DejaVu Sans has and the C1 controls it lacks.
     QTest::newRow("plain, missing codes") << 120 << 170 << false << false << false << false
@@ -113,17 +91,7 @@ void ExportTest::savedFile()
     MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     setRange(ui, start, end);
-    ui.antialiasCB->setChecked(aa);
-    ui.mergeAACB->setChecked(merge);
-    ui.darkenCB->setChecked(sharpen);
-    ui.proportionalCB->setChecked(proportional);
-    ui.centerCB->setChecked(center);
-    ui.TrimTopSB->setValue(trims[0]);
-    ui.TrimBottomSB->setValue(trims[1]);
-    ui.TrimLeftSB->setValue(trims[2]);
-    ui.TrimRightSB->setValue(trims[3]);
-    ui.spaceRightSB->setValue(spaceRight);
-    ui.spaceBelowSB->setValue(spaceBelow);
+    setOptions(ui, {aa, merge, sharpen, proportional, center}, trims, spaceRight, spaceBelow);
     QCOMPARE(ui.TrimRightSB->value(), trims[3]);
 
     const QFont font = in.currentFont();

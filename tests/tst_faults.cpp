@@ -34,18 +34,6 @@ QStringList entriesOf(const QString &dir)
                                QDir::Name);
 }
 
-QImage patternImage(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
-            image.setPixel(x, y, qRgb(gray, gray, gray));
-        }
-    }
-    return image;
-}
-
 // A tmpfs mounted over a directory, for faults that permissions cannot show
 // to root: a read-only directory, a full disk. Needs CAP_SYS_ADMIN; where
 // that is missing, mounted() is false and the test skips.

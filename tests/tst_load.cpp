@@ -17,18 +17,6 @@
 
 namespace {
 
-QImage patternImage(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
-            image.setPixel(x, y, qRgb(gray, gray, gray));
-        }
-    }
-    return image;
-}
-
 int readBack(QRgb pixel)
 {
     return vkf::grayForInk(vkf::inkLevel(pixel));
@@ -179,16 +167,7 @@ private slots:
 
 void LoadTest::roundTrip_data()
 {
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("end");
-    QTest::addColumn<bool>("aa");
-    QTest::addColumn<bool>("merge");
-    QTest::addColumn<bool>("sharpen");
-    QTest::addColumn<bool>("proportional");
-    QTest::addColumn<bool>("center");
-    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
-    QTest::addColumn<int>("spaceRight");
-    QTest::addColumn<int>("spaceBelow");
+    addSettingsColumns();
     QTest::addColumn<QString>("targetFamily");
     QTest::addColumn<int>("targetSize");
 
@@ -225,17 +204,7 @@ void LoadTest::roundTrip()
     MainWindowAccess src(*source);
     Ui_MainWindow &ui = src.ui();
     setRange(ui, start, end);
-    ui.antialiasCB->setChecked(aa);
-    ui.mergeAACB->setChecked(merge);
-    ui.darkenCB->setChecked(sharpen);
-    ui.proportionalCB->setChecked(proportional);
-    ui.centerCB->setChecked(center);
-    ui.TrimTopSB->setValue(trims[0]);
-    ui.TrimBottomSB->setValue(trims[1]);
-    ui.TrimLeftSB->setValue(trims[2]);
-    ui.TrimRightSB->setValue(trims[3]);
-    ui.spaceRightSB->setValue(spaceRight);
-    ui.spaceBelowSB->setValue(spaceBelow);
+    setOptions(ui, {aa, merge, sharpen, proportional, center}, trims, spaceRight, spaceBelow);
     const int w = src.maxCharWidth();
     const int h = src.maxCharHeight();
     const QList<int> codes{start, start + 5, end - 1};

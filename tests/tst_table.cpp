@@ -119,6 +119,7 @@ private slots:
     void startCorrectedBelowEnd();
     void topOfRange();
     void showAllClickRebuildsFromStore();
+    void waitCursorDuringRebuild();
 };
 
 void TableTest::initTestCase()
@@ -432,6 +433,19 @@ void TableTest::showAllClickRebuildsFromStore()
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(cellAt(table, 1, 3)->text(), QStringLiteral("CST"));
     compareWithPass(in);
+}
+
+void TableTest::waitCursorDuringRebuild()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    // Rows are added in the middle of the pass, the cell measured after them.
+    QList<Qt::CursorShape> during;
+    connect(in.ui().charListTW->model(), &QAbstractItemModel::rowsInserted, window.get(),
+            [&] { during << window->cursor().shape(); });
+    in.ui().endSB->setValue(500);
+    QCOMPARE(during, QList<Qt::CursorShape>{Qt::WaitCursor});
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(TableTest)

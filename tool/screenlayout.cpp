@@ -14,7 +14,7 @@ bool fileHas(const vkf::FontFileData &file, uint code)
     const vkf::FontFileHeader &h = file.header();
     if (code < h.startChar || code >= h.endChar)
         return false;
-    return recordPresent(file.record(int(code)));
+    return file.record(int(code)).holdsCharacter();
 }
 
 } // namespace
@@ -69,10 +69,10 @@ void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int
                  int columns, int scale)
 {
     const vkf::FontFileHeader &h = file.header();
-    const QByteArray pixels = file.record(code).pixels;
+    const vkf::CharRecord record = file.record(code);
     for (int y = 0; y < h.cellHeight; ++y) {
         for (int x = 0; x < columns && x < h.cellWidth; ++x) {
-            const int gray = vkf::grayForInk(recordInk(pixels, h.cellWidth, x, y));
+            const int gray = vkf::grayForInk(record.ink(h.cellWidth * y + x));
             painter.fillRect(left + x * scale, top + y * scale, scale, scale, QColor(gray, gray, gray));
         }
     }

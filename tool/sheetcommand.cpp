@@ -29,7 +29,7 @@ QList<int> shownRows(const vkf::FontFileData &file, bool everyRow)
         const int last = qMin<int>(first + CodesPerRow, h.endChar);
         bool empty = true;
         for (int code = first; code < last && empty; ++code)
-            empty = !recordPresent(file.record(code));
+            empty = !file.record(code).holdsCharacter();
         if (!empty || everyRow || last == h.endChar)
             rows << first;
     }
@@ -49,7 +49,7 @@ void paintCell(QPainter &painter, const vkf::FontFileData &file, int code,
 {
     const vkf::FontFileHeader &h = file.header();
     const vkf::CharRecord record = file.record(code);
-    if (!recordPresent(record))
+    if (!record.holdsCharacter())
         return;
     painter.setPen(QColor::fromRgb(record.isCustom() ? CustomOutline : FontOutline));
     painter.drawRect(box.adjusted(-1, -1, 0, 0));

@@ -175,15 +175,3 @@ QStringList optionNames(quint8 options)
         names << QStringLiteral("center");
     return names;
 }
-
-int recordInk(const QByteArray &pixels, int cellWidth, int x, int y)
-{
-    const int n = cellWidth * y + x;
-    const quint8 pair = quint8(pixels.at(n / 2));
-    return (n % 2 == 0 ? pair >> 4 : pair) & 0x07;
-}
-
-bool recordPresent(const vkf::CharRecord &record)
-{
-    return record.status & (vkf::StatusPresentBit | vkf::StatusCustomBit);
-}

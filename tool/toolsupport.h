@@ -54,8 +54,3 @@ QString codeName(uint code);
 QString rowLabel(int code);
 // The names of the options bits, in the order of the file's bits.
 QStringList optionNames(quint8 options);
-
-// Reads the ink level of a pixel of the trimmed cell from a record's pixels.
-int recordInk(const QByteArray &pixels, int cellWidth, int x, int y);
-// Whether a record holds a character: from the font or custom.
-bool recordPresent(const vkf::CharRecord &record);

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QTableWidget>
 #include <QtTest>
@@ -39,6 +41,58 @@ inline void setRange(Ui_MainWindow &ui, int start, int end)
     }
     QCOMPARE(ui.startSB->value(), start);
     QCOMPARE(ui.endSB->value(), end);
+}
+
+// The columns of a table of saved settings: the range, the option states,
+// the trims and the spacing, as setRange and setOptions take them.
+inline void addSettingsColumns()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<bool>("center");
+    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
+    QTest::addColumn<int>("spaceRight");
+    QTest::addColumn<int>("spaceBelow");
+}
+
+// The option check boxes in the order of the form, then the trims top,
+// bottom, left, right and the spacing, each set as a user would.
+struct OptionStates
+{
+    bool antialias, merge, sharpen, proportional, center;
+};
+
+inline void setOptions(Ui_MainWindow &ui, const OptionStates &options, const QList<int> &trims,
+                       int spaceRight, int spaceBelow)
+{
+    ui.antialiasCB->setChecked(options.antialias);
+    ui.mergeAACB->setChecked(options.merge);
+    ui.darkenCB->setChecked(options.sharpen);
+    ui.proportionalCB->setChecked(options.proportional);
+    ui.centerCB->setChecked(options.center);
+    ui.TrimTopSB->setValue(trims[0]);
+    ui.TrimBottomSB->setValue(trims[1]);
+    ui.TrimLeftSB->setValue(trims[2]);
+    ui.TrimRightSB->setValue(trims[3]);
+    ui.spaceRightSB->setValue(spaceRight);
+    ui.spaceBelowSB->setValue(spaceBelow);
+}
+
+// A cell-sized image that uses every ink level, differently for each seed.
+inline QImage patternImage(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int gray = (x * 37 + y * 53 + seed * 19) % 256;
+            image.setPixel(x, y, qRgb(gray, gray, gray));
+        }
+    }
+    return image;
 }
 
 inline TableCell *cellAt(const QTableWidget *table, int row, int column)
