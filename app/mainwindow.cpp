@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 
 #include "editor/charbox.h"
+#include "fontfile/vkfexport.h"
 #include "ui_mainwindow.h"
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow)
 {
+    vkf::keepExportHelpers(exportHelpers);
     // Nothing to free yet: clearChars must find no image.
     for (CharEntry &entry : chars)
         entry.custom = false;

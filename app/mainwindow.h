@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QSize>
+#include <QThreadPool>
 
 class CharBox;
 class Ui_MainWindow;
@@ -63,6 +64,8 @@ private:
     int borderLeft;
     int borderTop;
     CellCache cellCache;
+    // Threads that help draw a save's characters, kept with their fonts.
+    QThreadPool exportHelpers;
 
     friend class MainWindowAccess;
 };

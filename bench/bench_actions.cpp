@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -250,7 +251,18 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("widest.vkf"));
+    // The first save starts threads that have drawn nothing yet.
+    const double firstSave = timeAction(1, [&] { access.saveFontFile(path); });
     record("saving", "widest", timeAction(SlowRepeats, [&] { access.saveFontFile(path); }), 3);
+    // As on a machine of two cores, and of one.
+    QThreadPool &helpers = access.exportHelpers();
+    const int helperThreads = helpers.maxThreadCount();
+    helpers.setMaxThreadCount(1);
+    record("saving, two threads", "widest",
+           timeAction(SlowRepeats, [&] { access.saveFontFile(path); }), 3);
+    helpers.setMaxThreadCount(0);
+    const double oneThread = timeAction(SlowRepeats, [&] { access.saveFontFile(path); });
+    helpers.setMaxThreadCount(helperThreads);
     record("loading that file", "widest",
            timeAction(SlowRepeats, [&] { access.loadFontFile(path); }), 4);
     const double peakEditing = peakResidentMb();
@@ -296,6 +308,10 @@ int main(int argc, char **argv)
         std::printf("| %s | %s | %.3f | %.3f | %s | %s |\n", r.action, r.range, r.ms, ratio, target,
                     met ? "yes" : "NO");
     }
+    std::printf("\nSaving drew with %d threads; the first save of the window took %.3f ms "
+                "(%.3f x), a save in one thread %.3f ms (%.3f x).\n",
+                helperThreads + 1, firstSave, firstSave / baseline, oneThread,
+                oneThread / baseline);
     const bool memoryMet = peakCustom < MemoryTargetMb;
     std::printf("\nPeak resident memory: %.1f MB while editing; %.1f MB with all %d present "
                 "characters custom (target under %.0f MB: %s)\n",

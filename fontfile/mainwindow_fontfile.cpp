@@ -88,10 +88,12 @@ void MainWindow::saveFontFile(const QString &fileName)
     setCursor(Qt::WaitCursor);
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
-    const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars);
+    const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars, &exportHelpers);
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flush first.
-    bool written = file->write(bytes) == bytes.size() && file->flush();
+    bool written = (direct ? file->write(bytes) == bytes.size()
+                           : vkf::writeWithHoles(*file, bytes))
+                   && file->flush();
     if (auto *saveFile = dynamic_cast<QSaveFile *>(file.get()))
         written = written && saveFile->commit();
     else

@@ -3,6 +3,16 @@
 #include "render/cellmeasure.h"
 #include "render/glyph.h"
 
+#include <QFileDevice>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace vkf {
 
 namespace {
@@ -56,27 +66,44 @@ FontFileHeader exportHeader(const ExportSettings &s)
     return h;
 }
 
-QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
-{
-    const FontFileHeader header = exportHeader(s);
-    QByteArray out = encodeHeader(header);
-    out.reserve(int(header.fileSize()));
+namespace {
 
-    const int cellWidth = s.cellWidth();
-    const int cellHeight = s.cellHeight();
+// The codes whose records hold a character: custom, or drawn from the font.
+std::vector<int> codesWithCharacters(const ExportSettings &s, const CharEntry *chars)
+{
+    std::vector<int> codes;
     const GlyphPresence presence(s.font);
-    // The stored width is measured with the merge setting, as the files have always had it.
-    GlyphMeasurer widthMeasurer(s.font, s.pointSize, s.merge);
-    GlyphRenderer renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias,
-                           s.merge, s.sharpen);
     for (int code = s.startChar; code < s.endChar; ++code) {
+        const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom;
+        if (custom || presence.has(code))
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+// Writes records in their places in the file. Each thread has its own
+// writer: Qt's font engines belong to the thread that made them.
+class RecordWriter
+{
+public:
+    RecordWriter(const ExportSettings &s, const CharEntry *chars, char *records)
+        : s(s),
+          chars(chars),
+          records(records),
+          size(recordSize(s.cellWidth(), s.cellHeight())),
+          // The stored width is measured with the merge setting, as the files have always had it.
+          widthMeasurer(s.font, s.pointSize, s.merge),
+          renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
+                   s.sharpen)
+    {
+    }
+
+    void write(int code)
+    {
         const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
-        if (!custom && !presence.has(code)) {
-            appendEmptyRecord(out, cellWidth, cellHeight);
-            continue;
-        }
         const QImage image = custom ? *entry->image : renderer.render(code);
+        const int cellWidth = s.cellWidth();
         int width = cellWidth;
         if (s.proportional) {
             const int own = custom ? entry->width : widthMeasurer.measure(code).width();
@@ -84,10 +111,118 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars)
             if (width > cellWidth)
                 width = cellWidth;
         }
-        appendRecord(out, custom ? StatusCustom : StatusFromFont, quint8(width), image,
-                     s.trims.left, s.trims.top, cellWidth, cellHeight);
+        writeRecord(records + qsizetype(code - s.startChar) * size,
+                    custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
+                    s.trims.top, cellWidth, s.cellHeight());
     }
+
+private:
+    const ExportSettings &s;
+    const CharEntry *chars;
+    char *records;
+    int size;
+    GlyphMeasurer widthMeasurer;
+    GlyphRenderer renderer;
+};
+
+// Below this many characters per thread a helper costs more than it saves:
+// a new one opens the font afresh.
+constexpr std::size_t CodesPerThread = 512;
+constexpr std::size_t CodesPerTask = 64;
+constexpr int MaxHelpers = 3;
+
+int helperCount(const QThreadPool *helpers, std::size_t codes)
+{
+    if (!helpers)
+        return 0;
+    const int useful = int(codes / CodesPerThread) - 1;
+    return qBound(0, useful, helpers->maxThreadCount());
+}
+
+} // namespace
+
+void keepExportHelpers(QThreadPool &pool)
+{
+    pool.setExpiryTimeout(-1);
+    // The calling thread draws too. More than four in all made no save
+    // faster, and each thread keeps glyphs of its own.
+    pool.setMaxThreadCount(qBound(0, QThread::idealThreadCount() - 1, MaxHelpers));
+}
+
+QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThreadPool *helpers)
+{
+    const FontFileHeader header = exportHeader(s);
+    // Every record starts as an empty one, all zero bytes.
+    QByteArray out(qsizetype(header.fileSize()), '\0');
+    const QByteArray head = encodeHeader(header);
+    std::memcpy(out.data(), head.constData(), size_t(head.size()));
+    char *const records = out.data() + HeaderSize;
+
+    // Records have fixed places, so the threads fill them in any order.
+    const std::vector<int> codes = codesWithCharacters(s, chars);
+    std::atomic<std::size_t> nextTask{0};
+    const auto work = [&] {
+        RecordWriter writer(s, chars, records);
+        for (;;) {
+            const std::size_t first = nextTask.fetch_add(CodesPerTask);
+            if (first >= codes.size())
+                return;
+            const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            for (std::size_t i = first; i < last; ++i)
+                writer.write(codes[i]);
+        }
+    };
+    const int helping = helperCount(helpers, codes.size());
+    // Not the pool's waitForDone(): it would end the threads, and their fonts
+    // with them. Shared, since a helper may still be inside release() when
+    // this thread has acquired.
+    const auto done = std::make_shared<QSemaphore>();
+    for (int i = 0; i < helping; ++i) {
+        helpers->start([&work, done] {
+            work();
+            done->release();
+        });
+    }
+    work();
+    done->acquire(helping);
     return out;
+}
+
+namespace {
+
+// File offsets a multiple of this can start a hole on every common file system.
+constexpr qsizetype HoleBlock = 4096;
+
+bool isZeroBlock(const char *data)
+{
+    static const char zeros[HoleBlock] = {};
+    return std::memcmp(data, zeros, HoleBlock) == 0;
+}
+
+} // namespace
+
+bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
+{
+    if (file.isSequential() || file.size() != 0)
+        return file.write(bytes) == bytes.size();
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        // A run of blocks holding data, then the zero blocks after it.
+        qsizetype end = at;
+        while (end < size && !(end + HoleBlock <= size && isZeroBlock(data + end)))
+            end = qMin(size, end + HoleBlock);
+        if (end > at) {
+            if ((file.pos() != at && !file.seek(at)) || file.write(data + at, end - at) != end - at)
+                return false;
+        }
+        at = end;
+        while (at + HoleBlock <= size && isZeroBlock(data + at))
+            at += HoleBlock;
+    }
+    // Zeros at the end are only a length.
+    return file.size() == size || file.resize(size);
 }
 
 } // namespace vkf

@@ -6,6 +6,9 @@
 
 #include <QFont>
 
+class QFileDevice;
+class QThreadPool;
+
 namespace vkf {
 
 // Everything a save writes, read from the editor (or given on a command line).
@@ -45,7 +48,21 @@ ExportProblem exportProblem(const ExportSettings &settings);
 FontFileHeader exportHeader(const ExportSettings &settings);
 
 // The whole file: header and one record per code. chars is the character
-// store (CharStoreSize entries) or null for none custom.
-QByteArray exportFontFile(const ExportSettings &settings, const CharEntry *chars);
+// store (CharStoreSize entries) or null for none custom. The threads of
+// helpers, if given, draw characters alongside the calling thread; the
+// bytes are the same either way.
+QByteArray exportFontFile(const ExportSettings &settings, const CharEntry *chars,
+                          QThreadPool *helpers = nullptr);
+
+// A pool for exportFontFile whose threads stay: Qt keeps a thread's font
+// engines, with the glyphs they have drawn, for that thread alone, so a
+// thread that lives on saves the next file faster.
+void keepExportHelpers(QThreadPool &pool);
+
+// Writes bytes to an empty file, skipping the whole blocks of zeros, which
+// the file then reads back as holes: a wide range's file is mostly empty
+// records, and a hole costs neither copying nor a write to disk. A
+// sequential device gets every byte. False when the file reports an error.
+bool writeWithHoles(QFileDevice &file, const QByteArray &bytes);
 
 } // namespace vkf

@@ -116,13 +116,20 @@ bool decodeHeader(const char *data, qint64 size, FontFileHeader *header)
 void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage &image,
                   int trimLeft, int trimTop, int cellWidth, int cellHeight)
 {
-    out.append(char(status));
-    out.append(char(charWidth));
+    const qsizetype first = out.size();
+    out.append(qsizetype(qMax(2, recordSize(cellWidth, cellHeight))), '\0');
+    writeRecord(out.data() + first, status, charWidth, image, trimLeft, trimTop, cellWidth,
+                cellHeight);
+}
+
+void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
+                 int trimLeft, int trimTop, int cellWidth, int cellHeight)
+{
+    record[0] = char(status);
+    record[1] = char(charWidth);
     // Ink levels two to a byte, the first of a pair in the high nibble;
     // positions outside the image stay 0.
-    const qsizetype first = out.size();
-    out.append(qsizetype(qMax(0, recordSize(cellWidth, cellHeight) - 2)), '\0');
-    auto *pixels = reinterpret_cast<uchar *>(out.data() + first);
+    auto *pixels = reinterpret_cast<uchar *>(record + 2);
     // These formats hold the pixel() value itself (alpha aside, which the ink
     // ignores): read them line by line, a save reads millions of pixels.
     const bool direct = image.format() == QImage::Format_RGB32

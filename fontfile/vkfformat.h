@@ -149,6 +149,11 @@ bool decodeHeader(const char *data, qint64 size, FontFileHeader *header);
 void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage &image,
                   int trimLeft, int trimTop, int cellWidth, int cellHeight);
 
+// Writes one record, as appendRecord does, over a record's size of zero
+// bytes at record.
+void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
+                 int trimLeft, int trimTop, int cellWidth, int cellHeight);
+
 // Appends a record of status 0: all zero bytes.
 void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight);
 

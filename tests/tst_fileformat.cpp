@@ -2,7 +2,13 @@
 #include "fontfile/vkfformat.h"
 #include "render/cellmeasure.h"
 
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QSaveFile>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -109,6 +115,11 @@ private slots:
     void emptyRangeIsHeaderAlone_data();
     void emptyRangeIsHeaderAlone();
     void exportOutsideCustomImageIsWhite();
+    void helpersWriteTheSameBytes_data();
+    void helpersWriteTheSameBytes();
+    void writeWithHolesReadsBack_data();
+    void writeWithHolesReadsBack();
+    void writeWithHolesLeavesHoles();
 
     void customBit_data();
     void customBit();
@@ -573,6 +584,134 @@ void FileFormatTest::exportOutsideCustomImageIsWhite()
             QCOMPARE(image.pixel(x, y), qRgb(g, g, g));
         }
     }
+}
+
+void FileFormatTest::helpersWriteTheSameBytes_data()
+{
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<int>("trim");
+
+    QTest::newRow("aa, merge, sharpen, proportional, trims") << true << true << true << true << 1;
+    QTest::newRow("no options") << false << false << false << false << 0;
+}
+
+void FileFormatTest::helpersWriteTheSameBytes()
+{
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    QFETCH(bool, proportional);
+    QFETCH(int, trim);
+
+    // The widest range, with custom characters the font has and lacks.
+    vkf::ExportSettings s = dejaVuSettings(32, 65535);
+    s.antialias = aa;
+    s.merge = merge;
+    s.sharpen = sharpen;
+    s.proportional = proportional;
+    s.trims = {trim, trim, trim, trim};
+    const QSize cell = measureCell(s.font, 8, 32, 65535, aa);
+    s.maxCharWidth = cell.width();
+    s.maxCharHeight = cell.height();
+    const int lacked = 0x4E00;
+    QVERIFY(!QRawFont::fromFont(s.font, QFontDatabase::Any).supportsCharacter(uint(lacked)));
+    QImage pattern(cell, QImage::Format_RGB32);
+    pattern.fill(Qt::white);
+    for (int y = 0; y < cell.height(); ++y)
+        pattern.setPixel(y % cell.width(), y, qRgb(0, 0, 0));
+    Store store;
+    store.makeCustom('A', pattern, 3);
+    store.makeCustom(lacked, pattern, 5);
+    store.makeCustom(65534, pattern, 2);
+
+    const QByteArray alone = vkf::exportFontFile(s, store.entries.data());
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
+    // Helpers even where the machine runs one thread at a time.
+    helpers.setMaxThreadCount(3);
+    // Once with threads that start afresh, once with threads that have drawn before.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QByteArray helped = vkf::exportFontFile(s, store.entries.data(), &helpers);
+        QCOMPARE(helped.size(), alone.size());
+        QVERIFY2(helped == alone, qPrintable(QStringLiteral("pass %1").arg(pass)));
+    }
+    vkf::FontFileData data;
+    QVERIFY(data.parse(alone));
+    QCOMPARE(data.record(lacked).status, quint8(vkf::StatusCustom));
+    QCOMPARE(data.record(0x4E01).status, quint8(vkf::StatusNone));
+    QCOMPARE(data.record('B').status, quint8(vkf::StatusFromFont));
+}
+
+void FileFormatTest::writeWithHolesReadsBack_data()
+{
+    constexpr int block = 4096;
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray zeros(3 * block, '\0');
+    QByteArray dataHoleData = zeros;
+    dataHoleData[0] = 'a';
+    dataHoleData[3 * block - 1] = 'z';
+    QByteArray holeThenData = zeros;
+    holeThenData[2 * block] = 'b';
+    QByteArray dataThenHole = zeros;
+    dataThenHole[block - 1] = 'c';
+    QByteArray shortTail = zeros + QByteArray(100, '\0');
+    shortTail[block + 7] = 'd';
+    QByteArray tailData = zeros + QByteArray(100, '\0');
+    tailData[3 * block + 99] = 'e';
+
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("less than a block of zeros") << QByteArray(100, '\0');
+    QTest::newRow("zeros only") << zeros;
+    QTest::newRow("data, hole, data") << dataHoleData;
+    QTest::newRow("hole, then data") << holeThenData;
+    QTest::newRow("data, then a hole to the end") << dataThenHole;
+    QTest::newRow("zeros in a short last block") << shortTail;
+    QTest::newRow("data in a short last block") << tailData;
+    QTest::newRow("no zeros") << QByteArray(2 * block + 5, 'x');
+}
+
+void FileFormatTest::writeWithHolesReadsBack()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("holes.vkf"));
+    // Over an older, longer file: none of its bytes may show through.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5 * 4096, 'o'));
+    }
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(vkf::writeWithHoles(file, bytes));
+    QVERIFY(file.commit());
+    QFile back(path);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), bytes);
+}
+
+void FileFormatTest::writeWithHolesLeavesHoles()
+{
+    // A wide range's file: a few records of data among long runs of empty ones.
+    QByteArray bytes(4 << 20, '\0');
+    for (int at = 0; at < bytes.size(); at += 1 << 20)
+        bytes[at + 10] = 'x';
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.vkf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(vkf::writeWithHoles(file, bytes));
+    file.close();
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(qint64(info.st_size), qint64(bytes.size()));
+    if (qint64(info.st_blocks) * 512 >= bytes.size())
+        QSKIP("This file system keeps no holes");
+    QVERIFY(qint64(info.st_blocks) * 512 <= 64 * 1024);
 }
 
 void FileFormatTest::customBit_data()

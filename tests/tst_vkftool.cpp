@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -26,10 +29,13 @@ struct ToolRun
 };
 
 ToolRun runTool(const QStringList &arguments,
-                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                const std::function<void()> &inChild = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(VKFTOOL_PATH), arguments);
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -180,6 +186,7 @@ private slots:
     void makeMatchesEditorSave_data();
     void makeMatchesEditorSave();
     void makeNeedsInstalledFamily();
+    void makeOnFullDiskKeepsOldFile();
     void makeRefusesBadSettings_data();
     void makeRefusesBadSettings();
 
@@ -249,6 +256,12 @@ void VkfToolTest::makeMatchesEditorSave_data()
     QTest::newRow("codes the font lacks, odd cell")
         << dejaVuSans(7) << dejaVu << 7 << 120 << 260 << QStringList{"--antialias", "--proportional"}
         << QList<int>{0, 0, 0, 1} << noSpace;
+
+    // Wide enough for the save to draw in several threads.
+    QTest::newRow("the widest range")
+        << dejaVuSans(8) << dejaVu << 8 << 32 << 65535
+        << QStringList{"--antialias", "--merge", "--sharpen", "--proportional"} << noTrims
+        << noSpace;
 
     QFont bold(QStringLiteral("DejaVu Sans"), 10, QFont::Bold);
     bold.setStyleName(QStringLiteral("Bold"));
@@ -325,6 +338,30 @@ void VkfToolTest::makeNeedsInstalledFamily()
     const ToolRun allowed = runTool(arguments + QStringList{"--allow-substitute", "-o", substituted});
     QVERIFY2(allowed.exitCode == 0, allowed.err.constData());
     QVERIFY(readAll(substituted).mid(17).startsWith((family + ",8,").toLatin1()));
+}
+
+void VkfToolTest::makeOnFullDiskKeepsOldFile()
+{
+    const QString target = path(QStringLiteral("full-disk.vkf"));
+    writeAll(target, "old content");
+    // A file size limit stands in for a full disk: writes past it fail (with
+    // the signal ignored) instead of killing the tool. The file is a little
+    // over the limit, so only the last write of its buffer fails.
+    const ToolRun run = runTool(
+            {"make", "--font", "DejaVu Sans", "--style", "Book", "--size", "8", "--range", "32-126",
+             "-o", target},
+            QProcessEnvironment::systemEnvironment(), [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit small{};
+                getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 512;
+                setrlimit(RLIMIT_FSIZE, &small);
+            });
+    QVERIFY(run.exitCode > 0);
+    QVERIFY2(run.err.startsWith("vkftool make: Could not write"), run.err.constData());
+    QCOMPARE(readAll(target), QByteArray("old content"));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("full-disk*")}, QDir::Files),
+             QStringList(QStringLiteral("full-disk.vkf")));
 }
 
 void VkfToolTest::makeRefusesBadSettings_data()

@@ -10,6 +10,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QThreadPool>
 
 namespace {
 
@@ -244,7 +245,9 @@ int runMake(const QStringList &arguments)
     QStringList notes;
     const vkf::ExportSettings settings = settledSettings(requestedSettings(parser), &notes);
     checkExportable(settings);
-    writeOutput(output, vkf::exportFontFile(settings, nullptr));
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
+    writeOutput(output, vkf::exportFontFile(settings, nullptr, &helpers));
     for (const QString &text : notes)
         note(Command, text);
     return 0;

@@ -1,5 +1,7 @@
 #include "toolsupport.h"
 
+#include "fontfile/vkfexport.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -133,7 +135,8 @@ void writeOutput(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("Could not create %1: %2.").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // commit() misses an error of the buffer's final flush (a full disk), so flush first.
+    if (!vkf::writeWithHoles(file, bytes) || !file.flush() || !file.commit())
         fail(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
 }
 

@@ -24,6 +24,7 @@ public:
     int &maxCharHeight() const { return w.maxCharHeight; }
     int borderLeft() const { return w.borderLeft; }
     int borderTop() const { return w.borderTop; }
+    QThreadPool &exportHelpers() const { return w.exportHelpers; }
 
     void showFontSelection() { w.showFontSelection(); }
     void updateTable() { w.updateTable(); }
