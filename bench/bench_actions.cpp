@@ -1,7 +1,9 @@
 // Every user action on the default and on the widest range, in DejaVu Sans
 // at 8 points with anti-aliasing, merge and sharpen on, beside FreeType alone
 // over the glyphs of the widest range. Prints the medians, their ratios to
-// that baseline, the targets and the peak resident memory.
+// that baseline, the targets and the peak resident memory. Saving is also
+// timed with one helper thread, as a machine of two cores runs it; the first
+// save of the window and a save in one thread are printed beside the table.
 //
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
