@@ -203,7 +203,12 @@ bool isZeroBlock(const char *data)
 
 bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
 {
-    if (file.isSequential() || file.size() != 0)
+#ifdef Q_OS_UNIX
+    const bool holesReadAsZeros = true; // as POSIX has a gap left by a seek past the end
+#else
+    const bool holesReadAsZeros = false; // Qt leaves such a gap's content open
+#endif
+    if (!holesReadAsZeros || file.isSequential() || file.size() != 0)
         return file.write(bytes) == bytes.size();
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
