@@ -9,10 +9,6 @@
 #include <QErrorMessage>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <memory>
 
 void MainWindow::showFileError(const QString &message)
 {
@@ -71,16 +67,8 @@ void MainWindow::exportToFile()
 
 void MainWindow::saveFontFile(const QString &fileName)
 {
-    // The old file is replaced only once the new one is complete. A device
-    // or a pipe must not be replaced by a file: it is written to directly.
-    const QFileInfo target(fileName);
-    const bool direct = target.exists() && !target.isFile() && !target.isDir();
-    std::unique_ptr<QFileDevice> file;
-    if (direct)
-        file = std::make_unique<QFile>(fileName);
-    else
-        file = std::make_unique<QSaveFile>(fileName);
-    if (!file->open(direct ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly)) {
+    vkf::FileDestination destination(fileName);
+    if (!destination.open()) {
         showFileError(tr("Could not create the specified file for writing."));
         return;
     }
@@ -89,16 +77,7 @@ void MainWindow::saveFontFile(const QString &fileName)
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
     const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars, &exportHelpers);
-    // QSaveFile::commit() misses an error of the final flush of its buffer
-    // (a full disk) and would put the cut file in place: flush first.
-    bool written = (direct ? file->write(bytes) == bytes.size()
-                           : vkf::writeWithHoles(*file, bytes))
-                   && file->flush();
-    if (auto *saveFile = dynamic_cast<QSaveFile *>(file.get()))
-        written = written && saveFile->commit();
-    else
-        file->close();
-    written = written && file->error() == QFileDevice::NoError;
+    const bool written = destination.write(bytes);
     setCursor(Qt::ArrowCursor);
     if (!written)
         showFileError(tr("Could not write the font file. The file is left as it was."));
@@ -141,11 +120,10 @@ void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharac
                             || (everyCharacter && (status & vkf::StatusPresentBit));
         if (!wanted)
             continue;
-        const vkf::CharRecord record = file.record(code);
         CharEntry &entry = chars[code];
         delete entry.image;
         entry.custom = true;
-        entry.width = record.charWidth;
+        entry.width = file.charWidth(code);
         entry.image = new QImage(file.recordImage(code));
     }
 }

@@ -4,6 +4,8 @@
 #include "render/glyph.h"
 
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -69,11 +71,13 @@ FontFileHeader exportHeader(const ExportSettings &s)
 namespace {
 
 // The codes whose records hold a character: custom, or drawn from the font.
-std::vector<int> codesWithCharacters(const ExportSettings &s, const CharEntry *chars)
+std::vector<int> codesWithCharacters(const ExportSettings &s, const FontFileHeader &header,
+                                     const CharEntry *chars)
 {
     std::vector<int> codes;
     const GlyphPresence presence(s.font);
-    for (int code = s.startChar; code < s.endChar; ++code) {
+    const int end = header.startChar + header.codeCount();
+    for (int code = header.startChar; code < end; ++code) {
         const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom;
         if (custom || presence.has(code))
             codes.push_back(code);
@@ -81,16 +85,18 @@ std::vector<int> codesWithCharacters(const ExportSettings &s, const CharEntry *c
     return codes;
 }
 
-// Writes records in their places in the file. Each thread has its own
-// writer: Qt's font engines belong to the thread that made them.
+// Writes records in their places in the file, laid out as the header says,
+// so that settings it cannot hold never lead outside the file. Each thread
+// has its own writer: Qt's font engines belong to the thread that made them.
 class RecordWriter
 {
 public:
-    RecordWriter(const ExportSettings &s, const CharEntry *chars, char *records)
+    RecordWriter(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars,
+                 char *records)
         : s(s),
+          header(header),
           chars(chars),
           records(records),
-          size(recordSize(s.cellWidth(), s.cellHeight())),
           // The stored width is measured with the merge setting, as the files have always had it.
           widthMeasurer(s.font, s.pointSize, s.merge),
           renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
@@ -103,7 +109,7 @@ public:
         const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
         const QImage image = custom ? *entry->image : renderer.render(code);
-        const int cellWidth = s.cellWidth();
+        const int cellWidth = header.cellWidth;
         int width = cellWidth;
         if (s.proportional) {
             const int own = custom ? entry->width : widthMeasurer.measure(code).width();
@@ -111,16 +117,16 @@ public:
             if (width > cellWidth)
                 width = cellWidth;
         }
-        writeRecord(records + qsizetype(code - s.startChar) * size,
+        writeRecord(records + qsizetype(code - header.startChar) * header.recordSize(),
                     custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                    s.trims.top, cellWidth, s.cellHeight());
+                    s.trims.top, cellWidth, header.cellHeight);
     }
 
 private:
     const ExportSettings &s;
+    const FontFileHeader &header;
     const CharEntry *chars;
     char *records;
-    int size;
     GlyphMeasurer widthMeasurer;
     GlyphRenderer renderer;
 };
@@ -159,10 +165,10 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThre
     char *const records = out.data() + HeaderSize;
 
     // Records have fixed places, so the threads fill them in any order.
-    const std::vector<int> codes = codesWithCharacters(s, chars);
+    const std::vector<int> codes = codesWithCharacters(s, header, chars);
     std::atomic<std::size_t> nextTask{0};
     const auto work = [&] {
-        RecordWriter writer(s, chars, records);
+        RecordWriter writer(s, header, chars, records);
         for (;;) {
             const std::size_t first = nextTask.fetch_add(CodesPerTask);
             if (first >= codes.size())
@@ -186,6 +192,43 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThre
     work();
     done->acquire(helping);
     return out;
+}
+
+FileDestination::FileDestination(const QString &path)
+{
+    const QFileInfo target(path);
+    direct = target.exists() && !target.isFile() && !target.isDir();
+    if (direct)
+        file = std::make_unique<QFile>(path);
+    else
+        file = std::make_unique<QSaveFile>(path);
+}
+
+FileDestination::~FileDestination() = default;
+
+bool FileDestination::open()
+{
+    return file->open(direct ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly);
+}
+
+bool FileDestination::write(const QByteArray &bytes)
+{
+    // A block device is not sequential, yet its old blocks must not show
+    // through holes: only a new file gets them.
+    bool written = (direct ? file->write(bytes) == bytes.size() : writeWithHoles(*file, bytes))
+                   && file->flush();
+    // QSaveFile::commit() misses an error of the final flush of its buffer
+    // (a full disk) and would put the cut file in place: flushed above.
+    if (direct)
+        file->close();
+    else
+        written = written && static_cast<QSaveFile *>(file.get())->commit();
+    return written && file->error() == QFileDevice::NoError;
+}
+
+QString FileDestination::errorString() const
+{
+    return file->errorString();
 }
 
 namespace {

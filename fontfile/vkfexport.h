@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+#include <memory>
+
 class QFileDevice;
 class QThreadPool;
 
@@ -58,6 +60,28 @@ QByteArray exportFontFile(const ExportSettings &settings, const CharEntry *chars
 // engines, with the glyphs they have drawn, for that thread alone, so a
 // thread that lives on saves the next file faster.
 void keepExportHelpers(QThreadPool &pool);
+
+// Where a save goes. A file, new or existing, is written beside the old one
+// and replaces it only once the new bytes are complete and on disk; a device
+// or a pipe cannot be replaced by a file, so it is written to directly.
+class FileDestination
+{
+public:
+    explicit FileDestination(const QString &path);
+    ~FileDestination();
+    FileDestination(const FileDestination &) = delete;
+    FileDestination &operator=(const FileDestination &) = delete;
+
+    // False when the destination cannot be created.
+    bool open();
+    // False when not every byte arrived; a replaced file is then left as it was.
+    bool write(const QByteArray &bytes);
+    QString errorString() const;
+
+private:
+    bool direct;
+    std::unique_ptr<QFileDevice> file;
+};
 
 // Writes bytes to an empty file, skipping the whole blocks of zeros, which
 // the file then reads back as holes: a wide range's file is mostly empty

@@ -158,15 +158,33 @@ void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
     out.append(qsizetype(qMax(0, recordSize(cellWidth, cellHeight))), '\0');
 }
 
+namespace {
+
+FileProblem headerProblem(const QByteArray &bytes)
+{
+    if (bytes.size() < HeaderSize)
+        return FileProblem::ShorterThanHeader;
+    if (std::memcmp(bytes.constData() + MagicOffset, Magic, sizeof Magic) != 0)
+        return FileProblem::NoMagic;
+    return FileProblem::OtherVersion;
+}
+
+} // namespace
+
 bool FontFileData::parse(const QByteArray &bytes)
 {
     FontFileHeader parsed;
-    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed))
+    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed)) {
+        refusal = headerProblem(bytes);
         return false;
-    if (bytes.size() < parsed.fileSize())
+    }
+    if (bytes.size() < parsed.fileSize()) {
+        refusal = FileProblem::Truncated;
         return false;
+    }
     data = bytes;
     fileHeader = parsed;
+    refusal = FileProblem::None;
     return true;
 }
 
@@ -181,6 +199,13 @@ quint8 FontFileData::status(int code) const
     if (code < fileHeader.startChar || code >= fileHeader.endChar)
         return StatusNone;
     return getU8(recordData(code), RecordStatusOffset);
+}
+
+quint8 FontFileData::charWidth(int code) const
+{
+    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+        return 0;
+    return getU8(recordData(code), RecordWidthOffset);
 }
 
 CharRecord FontFileData::record(int code) const

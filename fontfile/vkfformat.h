@@ -157,17 +157,29 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
 // Appends a record of status 0: all zero bytes.
 void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight);
 
+// Why bytes are not a font file that can be read.
+enum class FileProblem {
+    None,
+    ShorterThanHeader,
+    NoMagic,
+    OtherVersion,
+    Truncated, // fewer bytes than the header announces
+};
+
 // A whole file read into memory and checked: the header is valid and every
 // record it announces is there.
 class FontFileData
 {
 public:
     bool parse(const QByteArray &bytes);
+    // Why the latest parse refused its bytes.
+    FileProblem problem() const { return refusal; }
 
     const FontFileHeader &header() const { return fileHeader; }
     CharRecord record(int code) const;
     // The status byte alone, without copying the record's pixels.
     quint8 status(int code) const;
+    quint8 charWidth(int code) const;
 
     // The custom image of a record: (cellWidth + trimLeft) x
     // (cellHeight + trimTop), white where the left and top trims were.
@@ -178,6 +190,7 @@ private:
 
     QByteArray data;
     FontFileHeader fileHeader;
+    FileProblem refusal = FileProblem::None;
 };
 
 } // namespace vkf

@@ -27,12 +27,14 @@ QSize measureCell(const QFont &font, int pointSize, int start, int end, bool ant
 
 QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool antialias)
 {
-    const bool same = valid && font == this->font && pointSize == this->pointSize
+    QFont key = font;
+    key.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    const bool same = valid && key == this->font && pointSize == this->pointSize
                       && start == this->start && end == this->end
                       && antialias == this->antialias;
     if (!same) {
         measured = measureCell(font, pointSize, start, end, antialias);
-        this->font = font;
+        this->font = key;
         this->pointSize = pointSize;
         this->start = start;
         this->end = end;

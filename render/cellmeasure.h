@@ -18,7 +18,10 @@ public:
 
 private:
     bool valid = false;
-    // The font as given: its presence tests use its every attribute.
+    // The font as given, but for font merging: the preview turns that off
+    // after a font is chosen, and neither the presence test (the raw font is
+    // the font's own face) nor the measurer (it sets its own strategy) looks
+    // at it.
     QFont font;
     int pointSize = 0;
     int start = 0;

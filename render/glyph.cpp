@@ -110,7 +110,6 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
         return;
     raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
     baseline = QFontMetricsF(drawingFont, &canvas).ascent();
-    solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
     painter.begin(&canvas);
@@ -118,6 +117,7 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
     painter.setPen(QColor(Qt::black));
     painter.setFont(drawingFont);
     if (merge) {
+        solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
         solid = blankGlyphImage(width, height);
         solidPainter.begin(&solid);
         setGlyphHints(solidPainter);

@@ -4,8 +4,10 @@
 # and the font file reader's fuzzer for a minute on its seeds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export VKF_EXTRA_PACKAGES="clang libclang-rt-14-dev"
+export VKF_EXTRA_PACKAGES="clang"
 source "$ROOT/scripts/setup.sh"
+# The fuzzer links the runtime of the clang the distribution installs.
+install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12 or Ubuntu, and
+# Installs what the build and the tests need on Debian 12 or Ubuntu 24.04, and
 # builds the project into build/. Sourced by run-editor.sh and run-tests.sh.
 set -euo pipefail
 
@@ -16,17 +16,21 @@ PACKAGES=(
 read -r -a extra <<< "${VKF_EXTRA_PACKAGES:-}"
 PACKAGES+=("${extra[@]}")
 
-missing=()
-for package in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    sudo_cmd=()
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ "${#missing[@]}" -gt 0 ] || return 0
+    local sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+}
+
+install_missing "${PACKAGES[@]}"
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD:-$ROOT/build}"

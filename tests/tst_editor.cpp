@@ -64,6 +64,21 @@ QImage previewPicture(MainWindowAccess &in)
     return in.charBox()->pixmap().toImage();
 }
 
+// Whether turning off any of the options that are on changes the drawing of
+// code in the window's font.
+bool everyOptionShows(MainWindowAccess &in, int code, QSize cell, bool aa, bool merge,
+                      bool sharpen)
+{
+    const int points = in.ui().fontSizeSB->value();
+    auto draw = [&](bool a, bool m, bool s) {
+        return in.renderChar(in.currentFont(), points, code, cell.width(), cell.height(), a, m, s);
+    };
+    const QImage drawn = draw(aa, merge, sharpen);
+    return (!aa || drawn != draw(false, merge, sharpen))
+           && (!merge || drawn != draw(aa, false, sharpen))
+           && (!sharpen || drawn != draw(aa, merge, false));
+}
+
 // Presses and releases with the mouse on the editor, over glyph pixel (x, y).
 void clickPixel(CharBox *box, Qt::MouseButton button, int x, int y)
 {
@@ -516,17 +531,29 @@ void EditorTest::editPosition()
 void EditorTest::firstEditMakesCustom_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("antialias");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
     QTest::addColumn<bool>("proportional");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("left") << Qt::LeftButton << false << 223;
-    QTest::newRow("left, proportional") << Qt::LeftButton << true << 223;
-    QTest::newRow("right") << Qt::RightButton << false << 255;
+    QTest::newRow("left") << Qt::LeftButton << false << false << false << false << 223;
+    QTest::newRow("left, proportional")
+            << Qt::LeftButton << false << false << false << true << 223;
+    QTest::newRow("right") << Qt::RightButton << false << false << false << false << 255;
+    QTest::newRow("left, anti-aliased, merged, sharpened")
+            << Qt::LeftButton << true << true << true << false << 223;
+    // 'A' is measured wider with anti-aliasing at this size.
+    QTest::newRow("left, anti-aliased, proportional")
+            << Qt::LeftButton << true << false << false << true << 223;
 }
 
 void EditorTest::firstEditMakesCustom()
 {
     QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, antialias);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
     QFETCH(bool, proportional);
     QFETCH(int, expected);
 
@@ -534,14 +561,21 @@ void EditorTest::firstEditMakesCustom()
     MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
     DialogAnswerer answers;
+    // Anti-aliasing first: without it the metrics pass clears the other two.
+    ui.antialiasCB->setChecked(antialias);
+    ui.mergeAACB->setChecked(merge);
+    ui.darkenCB->setChecked(sharpen);
     ui.proportionalCB->setChecked(proportional);
     press(in, 'A');
+    QCOMPARE(ui.mergeAACB->isChecked(), merge);
+    QCOMPARE(ui.darkenCB->isChecked(), sharpen);
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
+    const int points = ui.fontSizeSB->value();
     const QImage rendered =
-        in.renderChar(in.currentFont(), ui.fontSizeSB->value(), 'A', width, height,
-                      ui.antialiasCB->isChecked(), ui.mergeAACB->isChecked(),
-                      ui.darkenCB->isChecked());
+        in.renderChar(in.currentFont(), points, 'A', width, height, antialias, merge, sharpen);
+    QVERIFY2(everyOptionShows(in, 'A', {width, height}, antialias, merge, sharpen),
+             "an option that is on must change the picture for this test to show anything");
     QPoint white(-1, -1);
     for (int y = 0; y < height && white.x() < 0; ++y)
         for (int x = 0; x < width && white.x() < 0; ++x)
@@ -557,9 +591,9 @@ void EditorTest::firstEditMakesCustom()
     QImage expectedImage = rendered;
     expectedImage.setPixel(white, qRgb(expected, expected, expected));
     QCOMPARE(*entry.image, expectedImage);
-    const int propWidth =
-        in.getCharSize(in.currentFont(), ui.fontSizeSB->value(), 'A', ui.antialiasCB->isChecked())
-            .width();
+    const int propWidth = in.getCharSize(in.currentFont(), points, 'A', antialias).width();
+    if (proportional && antialias)
+        QVERIFY(propWidth != in.getCharSize(in.currentFont(), points, 'A', false).width());
     QCOMPARE(entry.width, proportional ? propWidth : width);
     const QPoint cell = cellOf(ui.charListTW, 'A');
     QCOMPARE(cellAt(ui.charListTW, cell.y(), cell.x())->text(), QStringLiteral("CST"));

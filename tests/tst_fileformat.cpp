@@ -1,6 +1,7 @@
 #include "fontfile/vkfexport.h"
 #include "fontfile/vkfformat.h"
 #include "render/cellmeasure.h"
+#include "testfonts.h"
 
 #include <QFontDatabase>
 #include <QRawFont>
@@ -55,13 +56,6 @@ struct Store
     }
     std::vector<CharEntry> entries;
 };
-
-QFont dejaVuSans(int pointSize)
-{
-    QFont font(QStringLiteral("DejaVu Sans"), pointSize);
-    font.setStyleName(QStringLiteral("Book"));
-    return font;
-}
 
 vkf::ExportSettings dejaVuSettings(int start, int end)
 {
@@ -532,6 +526,22 @@ void FileFormatTest::exportProblem()
     s.trims.right = trimRight;
     s.trims.bottom = trimBottom;
     QCOMPARE(int(vkf::exportProblem(s)), problem);
+
+    // Whatever the settings, the file composed stays within the layout its
+    // own header gives (the sanitizers see a write past it).
+    s.font = dejaVuSans(8);
+    s.description = s.font.toString();
+    s.startChar = 65;
+    s.endChar = 68;
+    QImage black(8, 9, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    Store store;
+    store.makeCustom(66, black, 3);
+    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    vkf::FontFileData data;
+    QVERIFY(data.parse(file));
+    QCOMPARE(qint64(file.size()), data.header().fileSize());
+    QCOMPARE(data.status(66), quint8(vkf::StatusCustom));
 }
 
 void FileFormatTest::emptyRangeIsHeaderAlone_data()
@@ -754,34 +764,40 @@ static QByteArray validFile()
 void FileFormatTest::refusedInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("problem");
 
+    const int shortHeader = int(vkf::FileProblem::ShorterThanHeader);
+    const int noMagic = int(vkf::FileProblem::NoMagic);
+    const int truncated = int(vkf::FileProblem::Truncated);
     const QByteArray valid = validFile();
-    QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("magic only") << QByteArray("VKFT");
-    QTest::newRow("148 bytes") << vkf::encodeHeader(headerFor(3, 3, 65, 65)).left(148);
+    QTest::newRow("nothing") << QByteArray() << shortHeader;
+    QTest::newRow("magic only") << QByteArray("VKFT") << shortHeader;
+    QTest::newRow("148 bytes") << vkf::encodeHeader(headerFor(3, 3, 65, 65)).left(148)
+                               << shortHeader;
 
     QByteArray magic = valid;
     magic[3] = 'X';
-    QTest::newRow("wrong magic") << magic;
+    QTest::newRow("wrong magic") << magic << noMagic;
     QByteArray lower = valid;
     lower[0] = 'v';
-    QTest::newRow("magic in lower case") << lower;
+    QTest::newRow("magic in lower case") << lower << noMagic;
 
     for (int version : {104, 106, 0x6900, 0}) {
         QByteArray v = valid;
         v[4] = char(version & 0xff);
         v[5] = char(version >> 8);
-        QTest::addRow("version %d", version) << v;
+        QTest::addRow("version %d", version) << v << int(vkf::FileProblem::OtherVersion);
     }
 
-    QTest::newRow("one byte short") << valid.left(valid.size() - 1);
-    QTest::newRow("last record missing") << valid.left(valid.size() - 7);
-    QTest::newRow("header alone, records announced") << valid.left(149);
+    QTest::newRow("one byte short") << valid.left(valid.size() - 1) << truncated;
+    QTest::newRow("last record missing") << valid.left(valid.size() - 7) << truncated;
+    QTest::newRow("header alone, records announced") << valid.left(149) << truncated;
 }
 
 void FileFormatTest::refusedInput()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, problem);
 
     // A buffer of exactly the input's size, so that a read past its end is
     // caught by the sanitizers.
@@ -791,6 +807,7 @@ void FileFormatTest::refusedInput()
 
     vkf::FontFileData data;
     QVERIFY(!data.parse(raw));
+    QCOMPARE(int(data.problem()), problem);
 }
 
 void FileFormatTest::acceptedInput_data()

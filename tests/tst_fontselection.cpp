@@ -3,9 +3,9 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
+#include "testutil.h"
 #include "windowaccess.h"
 
-#include <QRawFont>
 #include <QtTest>
 
 #include <memory>
@@ -14,31 +14,14 @@ namespace {
 
 constexpr int CjkCode = 0x4E00;
 
-QFont dejaVu(const char *family, int pointSize)
+QFont dejaVuSerif(int pointSize)
 {
-    QFont font(QLatin1String(family), pointSize);
-    // Without a style name the dialog picks some other face of the family.
-    font.setStyleName(QStringLiteral("Book"));
-    return font;
+    return bookFont(QStringLiteral("DejaVu Serif"), pointSize);
 }
 
-bool hasGlyph(const QFont &font, int code)
+QFont dejaVuSansMono(int pointSize)
 {
-    return QRawFont::fromFont(font, QFontDatabase::Any).supportsCharacter(char32_t(code));
-}
-
-// A custom bitmap whose every pixel differs from its neighbours, so that a
-// shifted or cut copy shows.
-QImage patterned(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int v = (seed * 53 + x * 37 + y * 11) % 200;
-            image.setPixel(x, y, qRgb(v, v, v));
-        }
-    }
-    return image;
+    return bookFont(QStringLiteral("DejaVu Sans Mono"), pointSize);
 }
 
 // The image cut or padded with white to width x height from its top-left.
@@ -53,15 +36,10 @@ QImage fitted(const QImage &image, int width, int height)
     return out;
 }
 
-// The common cell of the default range, measured the way the window does.
+// The common cell of the default range, without anti-aliasing.
 QSize cellOf(const QFont &font, int pointSize)
 {
-    QSize cell(-1, -1);
-    for (int code = 32; code < 126; ++code) {
-        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, false);
-        cell = cell.expandedTo(size);
-    }
-    return cell;
+    return expectedCell(font, pointSize, 32, 126, false);
 }
 
 struct Custom
@@ -151,9 +129,9 @@ private:
 
 void FontSelectionTest::initTestCase()
 {
-    QVERIFY(!hasGlyph(dejaVuSans(8), CjkCode));
-    QVERIFY(!hasGlyph(dejaVu("DejaVu Serif", 14), CjkCode));
-    QVERIFY(!hasGlyph(dejaVu("DejaVu Sans Mono", 8), CjkCode));
+    QVERIFY(!fontHas(dejaVuSans(8), CjkCode));
+    QVERIFY(!fontHas(dejaVuSerif(14), CjkCode));
+    QVERIFY(!fontHas(dejaVuSansMono(8), CjkCode));
 }
 
 void FontSelectionTest::init()
@@ -177,9 +155,10 @@ QList<Custom> FontSelectionTest::addCustoms()
     const int w = access->maxCharWidth();
     const int h = access->maxCharHeight();
     // In the range; outside it; one the fonts lack. None is the selection.
-    const QList<Custom> customs{{'A', patterned(w, h, 1), 5},
-                                {200, patterned(w, h, 2), w},
-                                {CjkCode, patterned(w, h, 3), 1}};
+    // Neighbouring pixels differ, so that a shifted or cut copy shows.
+    const QList<Custom> customs{{'A', patternImage(w, h, 1), 5},
+                                {200, patternImage(w, h, 2), w},
+                                {CjkCode, patternImage(w, h, 3), 1}};
     for (const Custom &c : customs)
         access->makeCustom(c.code, c.image, c.width);
     return customs;
@@ -191,6 +170,10 @@ void FontSelectionTest::choose(const QFont &font)
     QCOMPARE(answer->pending(), 0);
     QCOMPARE(access->currentFont().family(), font.family());
     QCOMPARE(access->currentFont().styleName(), font.styleName());
+    // The table is rebuilt in the new font.
+    const TableCell *space = cellAt(access->ui().charListTW, 0, 1);
+    QVERIFY(space && space->code == ' ' && !space->missing);
+    QCOMPARE(space->font().family(), font.family());
 }
 
 void FontSelectionTest::cancelChangesNothing()
@@ -215,6 +198,9 @@ void FontSelectionTest::cancelChangesNothing()
     QCOMPARE(dialog.initialFont.family(), initial.family());
     QCOMPARE(dialog.initialFont.styleName(), initial.styleName());
     QCOMPARE(dialog.initialFont.pointSize(), initial.pointSize());
+    // Neither a title nor options of its own: the dialog's defaults.
+    QCOMPARE(dialog.title, QFontDialog().windowTitle());
+    QCOMPARE(dialog.options, QFontDialog::FontDialogOptions());
 }
 
 void FontSelectionTest::question_data()
@@ -229,7 +215,7 @@ void FontSelectionTest::question()
     QFETCH(bool, withCustoms);
     if (withCustoms)
         addCustoms();
-    const QFont serif = dejaVu("DejaVu Serif", 14);
+    const QFont serif = dejaVuSerif(14);
     answer->acceptFont(serif);
     answer->pressButton(QMessageBox::No);
     choose(serif);
@@ -249,7 +235,7 @@ void FontSelectionTest::question()
 void FontSelectionTest::yesDropsEveryCustomCharacter()
 {
     addCustoms();
-    const QFont serif = dejaVu("DejaVu Serif", 14);
+    const QFont serif = dejaVuSerif(14);
     answer->acceptFont(serif);
     answer->pressButton(QMessageBox::Yes);
     choose(serif);
@@ -269,11 +255,11 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter_data()
     QTest::addColumn<bool>("closeBox");
 
     // Another size: the custom characters end up in the new font's cell.
-    QTest::newRow("new size, No") << dejaVu("DejaVu Serif", 14) << false;
-    QTest::newRow("new size, box closed") << dejaVu("DejaVu Serif", 14) << true;
+    QTest::newRow("new size, No") << dejaVuSerif(14) << false;
+    QTest::newRow("new size, box closed") << dejaVuSerif(14) << true;
     // The same size: they keep the old cell while the new font is measured.
-    QTest::newRow("same size, No") << dejaVu("DejaVu Sans Mono", 8) << false;
-    QTest::newRow("same size, box closed") << dejaVu("DejaVu Sans Mono", 8) << true;
+    QTest::newRow("same size, No") << dejaVuSansMono(8) << false;
+    QTest::newRow("same size, box closed") << dejaVuSansMono(8) << true;
 }
 
 void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()

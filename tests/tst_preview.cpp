@@ -88,6 +88,8 @@ private slots:
     void editorSize_data();
     void editorSize();
     void editorShowsStoredImageAndTrims();
+    void editorDrawsFontCharacterWithOptions_data();
+    void editorDrawsFontCharacterWithOptions();
     void widthLineOfFontCharacter();
     void spinBoxOffWithoutProportionalSpacing_data();
     void spinBoxOffWithoutProportionalSpacing();
@@ -357,6 +359,45 @@ void PreviewTest::editorShowsStoredImageAndTrims()
     QCOMPARE(picture.pixel(45, 30), Red);
     QCOMPARE(picture.pixel(45, 150), Red);
     QVERIFY(!contains(picture, Blue));
+}
+
+void PreviewTest::editorDrawsFontCharacterWithOptions_data()
+{
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::newRow("anti-aliased, sharpened") << false << true;
+    QTest::newRow("anti-aliased, merged") << true << false;
+}
+
+// A character from the font is drawn at the spin box's point size, not the
+// font's own, with the options of the check boxes.
+void PreviewTest::editorDrawsFontCharacterWithOptions()
+{
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    ui.antialiasCB->setChecked(true);
+    ui.mergeAACB->setChecked(merge);
+    ui.darkenCB->setChecked(sharpen);
+    access.currentFont().setPointSize(20);
+    access.selectedChar() = 'A';
+    access.updateExample();
+
+    const int width = access.maxCharWidth();
+    const int height = access.maxCharHeight();
+    auto pictureOf = [&](int points, bool aa, bool m, bool s) {
+        const QImage glyph = access.renderChar(dejaVuSans(), points, 'A', width, height, aa, m, s);
+        return drawPreview(glyph, width, height, PreviewMarks());
+    };
+    const QImage expected = pictureOf(8, true, merge, sharpen);
+    QCOMPARE(editorPicture(access), expected);
+    // Each of the inputs shows in the picture.
+    QVERIFY(expected != pictureOf(20, true, merge, sharpen));
+    QVERIFY(expected != pictureOf(8, false, merge, sharpen));
+    QVERIFY(expected != pictureOf(8, true, !merge, sharpen));
+    QVERIFY(expected != pictureOf(8, true, merge, !sharpen));
 }
 
 void PreviewTest::widthLineOfFontCharacter()

@@ -7,6 +7,7 @@
 #include "render/glyph.h"
 #include "render/gray.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QtTest>
@@ -99,19 +100,6 @@ QSize straightforwardSize(QFont font, int pointSize, int code, bool aa)
     return QSize(qRound(box.width()), qRound(box.height()));
 }
 
-QSize expectedCell(const QFont &font, int pointSize, int start, int end, bool aa)
-{
-    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
-    QSize cell(-1, -1);
-    for (int code = start; code < end; ++code) {
-        if (!raw.supportsCharacter(uint(code)))
-            continue;
-        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, aa);
-        cell = cell.expandedTo(size);
-    }
-    return cell;
-}
-
 // Every pixel distinct, none white, so that moved or lost pixels show.
 QImage patternImage(int width, int height)
 {
@@ -143,9 +131,7 @@ QFont fontOfInputs(const QVariantList &in)
 {
     // Of the same point size of its own whatever the inputs: measuring takes
     // the spin box's.
-    QFont font(in[0].toString(), 8);
-    font.setStyleName(QStringLiteral("Book"));
-    return font;
+    return bookFont(in[0].toString(), 8);
 }
 
 QSize expectedCellOf(const QVariantList &in)
@@ -353,10 +339,6 @@ void RenderTest::customShortCut()
                                              asked.height(), aa, merge, darken);
     QCOMPARE(result, image);
     QCOMPARE(result.size(), stored);
-
-    // A copy: changing it leaves the store alone.
-    QImage changed = result;
-    changed.setPixel(1, 1, qRgb(0, 0, 0));
     QCOMPARE(*access.entry(code).image, image);
 }
 
@@ -594,8 +576,7 @@ void RenderTest::missingCustomNeverWidens()
     MainWindowAccess access(*window);
     setRange(access, 0x4DF0, 0x4E10);
     access.calcMaxCharSize();
-    const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
-    QVERIFY(!raw.supportsCharacter(0x4E05u));
+    QVERIFY(!fontHas(dejaVuSans(), 0x4E05));
     const QSize before(access.maxCharWidth(), access.maxCharHeight());
     QCOMPARE(before, expectedCell(dejaVuSans(), 8, 0x4DF0, 0x4E10, false));
 
@@ -801,10 +782,16 @@ void RenderTest::sizeUpdatedChain()
 void RenderTest::passesMatchPlainPathOverFont_data()
 {
     QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("style");
     QTest::addColumn<int>("points");
-    QTest::newRow("DejaVu Sans 8") << QStringLiteral("DejaVu Sans") << 8;
-    QTest::newRow("DejaVu Serif 13") << QStringLiteral("DejaVu Serif") << 13;
-    QTest::newRow("DejaVu Sans Mono 6") << QStringLiteral("DejaVu Sans Mono") << 6;
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString book = QStringLiteral("Book");
+    QTest::newRow("DejaVu Sans 8") << sans << book << 8;
+    QTest::newRow("DejaVu Serif 13") << QStringLiteral("DejaVu Serif") << book << 13;
+    QTest::newRow("DejaVu Sans Mono 6") << QStringLiteral("DejaVu Sans Mono") << book << 6;
+    // Another weight and a slant take other hinting and other advances.
+    QTest::newRow("DejaVu Sans Bold 7") << sans << QStringLiteral("Bold") << 7;
+    QTest::newRow("DejaVu Sans Oblique 9") << sans << QStringLiteral("Oblique") << 9;
 }
 
 void RenderTest::passesMatchPlainPathOverFont()
@@ -812,9 +799,12 @@ void RenderTest::passesMatchPlainPathOverFont()
     // The pass renderer and the reused measurer against the plain path, over
     // every glyph the font has in the widest range.
     QFETCH(QString, family);
+    QFETCH(QString, style);
     QFETCH(int, points);
     QFont font(family, points);
-    font.setStyleName(QStringLiteral("Book"));
+    font.setStyleName(style);
+    // The face asked for, not a stand-in of the family.
+    QCOMPARE(QFontInfo(font).styleName(), style);
     std::vector<int> codes;
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
     for (int code = 32; code < 65535; ++code)

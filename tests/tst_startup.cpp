@@ -5,6 +5,7 @@
 
 #include "editor/tablecell.h"
 #include "windowaccess.h"
+#include "testutil.h"
 
 #include <QRawFont>
 #include <QtTest>
@@ -91,12 +92,12 @@ void StartupTest::stateAfterStartUp()
     QCOMPARE(ui.endSB->value(), 126);
     QTableWidget *table = ui.charListTW;
     QVERIFY(table->rowCount() > 0);
-    auto *first = static_cast<TableCell *>(table->item(0, 1));
+    const TableCell *first = cellAt(table, 0, 1);
     QVERIFY(first);
     QCOMPARE(first->code, 32);
     int last = -1;
     for (int column = 1; column < table->columnCount(); ++column) {
-        if (auto *cell = static_cast<TableCell *>(table->item(table->rowCount() - 1, column)))
+        if (const TableCell *cell = cellAt(table, table->rowCount() - 1, column))
             last = cell->code;
     }
     QCOMPARE(last, 125);

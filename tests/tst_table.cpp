@@ -26,11 +26,6 @@ QString glyphText(int code)
     return QString(QChar(char16_t(code)));
 }
 
-bool fontHas(const QFont &font, int code)
-{
-    return QRawFont::fromFont(font, QFontDatabase::Any).supportsCharacter(uint(code));
-}
-
 struct ExpectedRow
 {
     int first;

@@ -2,12 +2,10 @@
 
 #include "fontfile/vkfexport.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QtEndian>
-
-#include <cstring>
 
 void fail(const QString &sentence)
 {
@@ -91,6 +89,39 @@ int numberOption(const QCommandLineParser &parser, const QString &option, int fa
     return value;
 }
 
+namespace {
+
+QString refusalSentence(const QString &path, const QByteArray &bytes, vkf::FileProblem problem)
+{
+    switch (problem) {
+    case vkf::FileProblem::ShorterThanHeader:
+        return QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
+            .arg(path)
+            .arg(bytes.size())
+            .arg(vkf::HeaderSize);
+    case vkf::FileProblem::NoMagic:
+        return QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path);
+    case vkf::FileProblem::OtherVersion:
+        return QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
+            .arg(path)
+            .arg(qFromLittleEndian<quint16>(bytes.constData() + vkf::VersionOffset))
+            .arg(vkf::Version);
+    case vkf::FileProblem::Truncated: {
+        vkf::FontFileHeader header;
+        vkf::decodeHeader(bytes.constData(), bytes.size(), &header);
+        return QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
+            .arg(path)
+            .arg(header.fileSize())
+            .arg(bytes.size());
+    }
+    case vkf::FileProblem::None:
+        break;
+    }
+    return QStringLiteral("%1 is not a valid font file.").arg(path);
+}
+
+} // namespace
+
 vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
 {
     QFile file(path);
@@ -100,31 +131,9 @@ vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
 
-    if (bytes.size() < vkf::HeaderSize)
-        fail(QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
-                 .arg(path)
-                 .arg(bytes.size())
-                 .arg(vkf::HeaderSize));
-    if (std::memcmp(bytes.constData() + vkf::MagicOffset, vkf::Magic, sizeof vkf::Magic) != 0)
-        fail(QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path));
-    const int version = qFromLittleEndian<quint16>(bytes.constData() + vkf::VersionOffset);
-    if (version != vkf::Version)
-        fail(QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
-                 .arg(path)
-                 .arg(version)
-                 .arg(vkf::Version));
-
-    vkf::FontFileHeader header;
-    vkf::decodeHeader(bytes.constData(), bytes.size(), &header);
-    if (bytes.size() < header.fileSize())
-        fail(QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
-                 .arg(path)
-                 .arg(header.fileSize())
-                 .arg(bytes.size()));
-
     vkf::FontFileData data;
     if (!data.parse(bytes))
-        fail(QStringLiteral("%1 is not a valid font file.").arg(path));
+        fail(refusalSentence(path, bytes, data.problem()));
     if (bytesRead)
         *bytesRead = bytes;
     return data;
@@ -132,21 +141,20 @@ vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
 
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Could not create %1: %2.").arg(path, file.errorString()));
-    // commit() misses an error of the buffer's final flush (a full disk), so flush first.
-    if (!vkf::writeWithHoles(file, bytes) || !file.flush() || !file.commit())
-        fail(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+    vkf::FileDestination destination(path);
+    if (!destination.open())
+        fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
+    if (!destination.write(bytes))
+        fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
 }
 
 void writePng(const QString &path, const QImage &image)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Could not create %1: %2.").arg(path, file.errorString()));
-    if (!image.save(&file, "PNG") || !file.commit())
-        fail(QStringLiteral("Could not write %1: %2.").arg(path, file.errorString()));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!image.save(&png, "PNG"))
+        fail(QStringLiteral("Could not write %1: the picture cannot be encoded.").arg(path));
+    writeOutput(path, png.data());
 }
 
 QString codeName(uint code)

@@ -2,9 +2,11 @@
 
 #include "app/mainwindow.h"
 #include "editor/charbox.h"
+#include "testfonts.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QRawFont>
 
 #include <memory>
 
@@ -73,12 +75,17 @@ private:
     MainWindow &w;
 };
 
-// The tests' font: named explicitly, never the machine's default.
-inline QFont dejaVuSans(int pointSize = 8)
+// The common cell of the codes [start, end) that the font has, measured one
+// code at a time the way the window measures a single character.
+inline QSize expectedCell(const QFont &font, int pointSize, int start, int end, bool aa)
 {
-    QFont font(QStringLiteral("DejaVu Sans"), pointSize);
-    font.setStyleName(QStringLiteral("Book"));
-    return font;
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    QSize cell(-1, -1);
+    for (int code = start; code < end; ++code) {
+        if (raw.supportsCharacter(uint(code)))
+            cell = cell.expandedTo(MainWindowAccess::getCharSize(font, pointSize, code, aa));
+    }
+    return cell;
 }
 
 // A window (on the heap: it holds the whole store) switched to DejaVu Sans
