@@ -2,6 +2,7 @@
 
 #include "dialoganswerer.h"
 #include "fontfile/vkfformat.h"
+#include "fontfiles.h"
 #include "windowaccess.h"
 #include "testutil.h"
 
@@ -12,29 +13,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
-namespace {
-
-int inkAt(const QByteArray &pixels, int n)
-{
-    const int byte = quint8(pixels.at(n / 2));
-    return (n % 2 == 0 ? byte >> 4 : byte) & 0x07;
-}
-
-// Runs the save through its dialog; replace answers the dialog's own
-// question about an existing file.
-void save(MainWindowAccess &in, const QString &path, bool replace = false)
-{
-    DialogAnswerer answers;
-    answers.acceptFile(path);
-    if (replace)
-        answers.pressButton(QMessageBox::Yes);
-    in.exportToFile();
-    QCOMPARE(answers.unexpected(), QStringList());
-    QCOMPARE(answers.pending(), 0);
-}
-
-} // namespace
 
 class ExportTest : public QObject
 {
@@ -76,22 +54,16 @@ void ExportTest::savedFile_data()
 
 void ExportTest::savedFile()
 {
-    QFETCH(int, start);
-    QFETCH(int, end);
-    QFETCH(bool, aa);
-    QFETCH(bool, merge);
-    QFETCH(bool, sharpen);
-    QFETCH(bool, proportional);
-    QFETCH(bool, center);
-    QFETCH(QList<int>, trims);
-    QFETCH(int, spaceRight);
-    QFETCH(int, spaceBelow);
+    const SavedSettings settings = fetchSettings();
+    const int start = settings.start;
+    const int end = settings.end;
+    const OptionStates &options = settings.options;
+    const QList<int> &trims = settings.trims;
 
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
-    setRange(ui, start, end);
-    setOptions(ui, {aa, merge, sharpen, proportional, center}, trims, spaceRight, spaceBelow);
+    applySettings(ui, settings);
     QCOMPARE(ui.TrimRightSB->value(), trims[3]);
 
     const QFont font = in.currentFont();
@@ -114,7 +86,7 @@ void ExportTest::savedFile()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.vkf"));
-    save(in, path);
+    saveThroughDialog(*window, path);
     const QByteArray bytes = readFile(path);
 
     vkf::FontFileData file;
@@ -126,13 +98,14 @@ void ExportTest::savedFile()
     QCOMPARE(int(header.cellHeight), cellHeight);
     QCOMPARE(int(header.startChar), start);
     QCOMPARE(int(header.endChar), end);
-    QCOMPARE(int(header.spaceRight), spaceRight);
-    QCOMPARE(int(header.spaceBelow), spaceBelow);
+    QCOMPARE(int(header.spaceRight), settings.spaceRight);
+    QCOMPARE(int(header.spaceBelow), settings.spaceBelow);
     QCOMPARE(int(header.borderLeft), in.borderLeft());
     QCOMPARE(int(header.borderTop), in.borderTop());
-    const int options = (aa ? 0x01 : 0) | (proportional ? 0x02 : 0) | (merge ? 0x04 : 0)
-                        | (sharpen ? 0x08 : 0) | (center ? 0x10 : 0);
-    QCOMPARE(int(header.options), options);
+    const int bits = (options.antialias ? 0x01 : 0) | (options.proportional ? 0x02 : 0)
+                     | (options.merge ? 0x04 : 0) | (options.sharpen ? 0x08 : 0)
+                     | (options.center ? 0x10 : 0);
+    QCOMPARE(int(header.options), bits);
     QCOMPARE(header.description(), in.currentFont().toString());
     QCOMPARE(int(header.trimTop), trims[0]);
     QCOMPARE(int(header.trimBottom), trims[1]);
@@ -156,19 +129,20 @@ void ExportTest::savedFile()
         QCOMPARE(record.status, quint8(entry.custom ? 3 : 1));
 
         int width = cellWidth;
-        if (proportional) {
+        if (options.proportional) {
             const int own = entry.custom ? entry.width
-                                         : MainWindowAccess::getCharSize(font, 8, c, merge).width();
+                                         : MainWindowAccess::getCharSize(font, 8, c, options.merge).width();
             width = qMin(own & 0xff, cellWidth);
         }
         QCOMPARE(int(record.charWidth), width);
 
         const QImage image = entry.custom ? *entry.image
-                                          : in.renderChar(font, 8, c, w, h, aa, merge, sharpen);
+                                          : in.renderChar(font, 8, c, w, h, options.antialias,
+                                                          options.merge, options.sharpen);
         for (int y = 0; y < cellHeight; ++y) {
             for (int x = 0; x < cellWidth; ++x) {
                 const int n = cellWidth * y + x;
-                QCOMPARE(inkAt(record.pixels, n), vkf::inkLevel(image.pixel(trims[2] + x, trims[0] + y)));
+                QCOMPARE(record.ink(n), vkf::inkLevel(image.pixel(trims[2] + x, trims[0] + y)));
             }
         }
         if ((cellWidth * cellHeight) % 2 == 1)
@@ -189,10 +163,11 @@ void ExportTest::cancel()
     QTemporaryDir dir;
 
     DialogAnswerer answers;
-    answers.cancelFile();
+    answers.cancelFile(dir.filePath(QStringLiteral("out.vkf")));
     in.exportToFile();
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.fileDialogs().size(), 1);
     QCOMPARE(answers.errorTexts(), QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QCOMPARE(in.currentFont().pointSize(), 11);
@@ -205,14 +180,14 @@ void ExportTest::replacesExistingFile()
     QTemporaryDir dir;
     const QString fresh = dir.filePath(QStringLiteral("fresh.vkf"));
     const QString existing = dir.filePath(QStringLiteral("existing.vkf"));
-    save(in, fresh);
+    saveThroughDialog(*window, fresh);
     const QByteArray expected = readFile(fresh);
     QVERIFY(expected.size() > 149);
 
     // Longer than the new file, so that an append or a write without
     // truncation would show.
     QVERIFY(writeFile(existing, QByteArray(expected.size() * 3, 'Z')));
-    save(in, existing, true);
+    saveThroughDialog(*window, existing, true);
     QCOMPARE(readFile(existing), expected);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({QStringLiteral("existing.vkf"), QStringLiteral("fresh.vkf")}));
@@ -280,7 +255,7 @@ void ExportTest::largestCellIsSaved()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.vkf"));
-    save(in, path);
+    saveThroughDialog(*window, path);
     vkf::FontFileData file;
     QVERIFY(file.parse(readFile(path)));
     QCOMPARE(int(file.header().cellWidth), 255);
@@ -358,9 +333,9 @@ void ExportTest::descriptionNamesSpinBoxSize()
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.vkf"));
     const QString second = dir.filePath(QStringLiteral("second.vkf"));
-    save(in, first);
+    saveThroughDialog(*window, first);
     QCOMPARE(in.currentFont().pointSize(), 8);
-    save(in, second);
+    saveThroughDialog(*window, second);
 
     vkf::FontFileData file;
     QVERIFY(file.parse(readFile(first)));

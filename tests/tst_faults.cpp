@@ -3,8 +3,9 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
-#include "editor/tablecell.h"
+#include "editorstate.h"
 #include "fontfile/vkfformat.h"
+#include "fontfiles.h"
 #include "windowaccess.h"
 #include "testutil.h"
 
@@ -92,153 +93,20 @@ struct WritableAgain
     }
 };
 
-// One line per control of the window, with everything the user can see of it.
-QStringList controlsOf(MainWindow &window)
-{
-    QStringList lines;
-    for (QWidget *w : window.findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        // Qt's own inner widgets mirror their owners; dialogs are not the window.
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || w->window() != &window)
-            continue;
-        QString line = name + QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className())
-                       + (w->isEnabled() ? QStringLiteral(" enabled") : QStringLiteral(" disabled"))
-                       + (w->isHidden() ? QStringLiteral(" hidden") : QString());
-        if (auto *box = qobject_cast<QSpinBox *>(w)) {
-            line += QStringLiteral(" value %1 in %2..%3")
-                            .arg(box->value())
-                            .arg(box->minimum())
-                            .arg(box->maximum());
-        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
-            line += QStringLiteral(" '%1'").arg(button->text());
-            if (button->isCheckable())
-                line += button->isChecked() ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
-        } else if (auto *label = qobject_cast<QLabel *>(w)) {
-            line += QStringLiteral(" '%1'").arg(label->text());
-        }
-        lines << line;
-    }
-    return lines;
-}
-
-// Every cell of the table, with its code and marker.
-QStringList tableOf(const QTableWidget *table)
-{
-    QStringList cells;
-    cells << QStringLiteral("%1 x %2, current %3 %4")
-                     .arg(table->rowCount())
-                     .arg(table->columnCount())
-                     .arg(table->currentRow())
-                     .arg(table->currentColumn());
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem *item = table->item(r, c);
-            if (!item) {
-                cells << QStringLiteral("<none>");
-                continue;
-            }
-            QString text = item->text();
-            if (auto *cell = dynamic_cast<const TableCell *>(item))
-                text += QStringLiteral(" [%1%2]").arg(cell->code).arg(cell->missing ? " missing" : "");
-            cells << text;
-        }
-    }
-    return cells;
-}
-
-struct StoredChar
-{
-    bool custom = false;
-    int width = 0;
-    bool hasImage = false;
-    QImage image;
-};
-
-// Everything of the editor a refused load must leave as it was.
-struct EditorState
-{
-    QStringList window; // fields of the window's own state
-    QStringList controls;
-    QStringList table;
-    QImage preview;
-    std::vector<StoredChar> store;
-};
-
-EditorState stateOf(MainWindow &window)
-{
-    MainWindowAccess in(window);
-    EditorState s;
-    s.window << QStringLiteral("font ") + in.currentFont().toString()
-             << QStringLiteral("selected %1").arg(in.selectedChar())
-             << QStringLiteral("cell %1 x %2").arg(in.maxCharWidth()).arg(in.maxCharHeight())
-             << QStringLiteral("borders %1 %2").arg(in.borderLeft()).arg(in.borderTop())
-             << QStringLiteral("cursor %1").arg(int(window.cursor().shape()));
-    s.controls = controlsOf(window);
-    s.table = tableOf(in.ui().charListTW);
-    s.preview = in.charBox()->pixmap().toImage();
-    s.store.resize(CharStoreSize);
-    for (int c = 0; c < CharStoreSize; ++c) {
-        const CharEntry &e = in.entry(c);
-        StoredChar &s1 = s.store[size_t(c)];
-        s1.custom = e.custom;
-        s1.width = e.width;
-        s1.hasImage = e.image != nullptr;
-        if (e.image)
-            s1.image = *e.image; // shared: a later change in place detaches
-    }
-    return s;
-}
-
-// The first difference of two states, or an empty text.
-QString differenceOf(const EditorState &a, const EditorState &b)
-{
-    const auto firstOf = [](const QStringList &x, const QStringList &y, const char *what) {
-        for (int i = 0; i < qMax(x.size(), y.size()); ++i) {
-            const QString left = i < x.size() ? x[i] : QStringLiteral("<end>");
-            const QString right = i < y.size() ? y[i] : QStringLiteral("<end>");
-            if (left != right)
-                return QStringLiteral("%1: '%2' became '%3'").arg(QLatin1String(what), left, right);
-        }
-        return QString();
-    };
-    for (const QString &d : {firstOf(a.window, b.window, "window"),
-                             firstOf(a.controls, b.controls, "control"),
-                             firstOf(a.table, b.table, "table")}) {
-        if (!d.isEmpty())
-            return d;
-    }
-    if (a.preview != b.preview)
-        return QStringLiteral("the pixel editor's picture changed");
-    for (int c = 0; c < CharStoreSize; ++c) {
-        const StoredChar &x = a.store[size_t(c)];
-        const StoredChar &y = b.store[size_t(c)];
-        if (x.custom != y.custom || x.width != y.width || x.hasImage != y.hasImage
-            || x.image != y.image)
-            return QStringLiteral("store entry %1 changed").arg(c);
-    }
-    return QString();
-}
-
-// Saves through the dialog.
-void save(MainWindow &window, const QString &path)
-{
-    DialogAnswerer answers;
-    answers.acceptFile(path);
-    MainWindowAccess(window).exportToFile();
-    QCOMPARE(answers.unexpected(), QStringList());
-    QCOMPARE(answers.pending(), 0);
-    QCOMPARE(answers.errorTexts(), QStringList());
-}
-
 enum class LoadOutcome { Loaded, Refused, Other };
+enum class LoadRoute { ThroughDialog, Straight };
 
-// Loads through the dialog, ready for an error window that may not come.
-LoadOutcome load(MainWindow &window, const QString &path, QString *detail)
+// Loads, ready for an error window that may not come.
+LoadOutcome tryLoad(MainWindow &window, const QString &path, LoadRoute route, QString *detail)
 {
     DialogAnswerer answers;
-    answers.acceptFile(path);
+    if (route == LoadRoute::ThroughDialog)
+        answers.acceptFile(path);
     answers.closeError();
-    MainWindowAccess(window).loadFromFile();
+    if (route == LoadRoute::ThroughDialog)
+        MainWindowAccess(window).loadFromFile();
+    else
+        MainWindowAccess(window).loadFontFile(path);
     if (!answers.unexpected().isEmpty()) {
         *detail = QStringLiteral("unexpected ") + answers.unexpected().join(QLatin1Char(' '));
         return LoadOutcome::Other;
@@ -268,29 +136,8 @@ QByteArray smallSavedFile(const QString &path)
     for (int code : {122, 124, 125})
         in.makeCustom(code, patternImage(in.maxCharWidth(), in.maxCharHeight(), code), code % 7);
     in.updateTable();
-    save(*window, path);
+    saveThroughDialog(*window, path);
     return readFile(path);
-}
-
-// The window the files are loaded into: different in every respect the
-// file restores, so that any partial load shows.
-std::unique_ptr<MainWindow> loadTarget()
-{
-    auto window = makeDejaVuWindow(10);
-    MainWindowAccess in(*window);
-    Ui_MainWindow &ui = in.ui();
-    setRange(ui, 40, 200);
-    ui.darkenCB->setChecked(false);
-    ui.antialiasCB->setChecked(false);
-    ui.TrimLeftSB->setValue(1);
-    ui.TrimBottomSB->setValue(2);
-    ui.spaceBelowSB->setValue(3);
-    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
-    in.makeCustom(122, patternImage(in.maxCharWidth(), in.maxCharHeight(), 2), 4);
-    in.makeCustom(150, patternImage(in.maxCharWidth(), in.maxCharHeight(), 3), 5);
-    in.updateTable();
-    in.charSelected(1, 3);
-    return window;
 }
 
 // Counts how often each external pixel buffer is released.
@@ -412,7 +259,7 @@ void FaultsTest::diskFull()
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString complete = elsewhere.filePath(QStringLiteral("complete.vkf"));
-    save(*window, complete);
+    saveThroughDialog(*window, complete);
     const qint64 size = QFileInfo(complete).size();
 
     // A small filesystem of its own, not /dev/full: as root the save's
@@ -487,20 +334,21 @@ void FaultsTest::cutFile()
     const QByteArray full = smallSavedFile(fullPath);
     QVERIFY(full.size() > vkf::HeaderSize);
 
-    QString detail;
-    auto reference = loadTarget();
-    QCOMPARE(load(*reference, fullPath, &detail), LoadOutcome::Loaded);
+    auto reference = editedWindow();
+    loadThroughDialog(*reference, fullPath);
     const EditorState whole = stateOf(*reference);
     QCOMPARE(MainWindowAccess(*reference).customCount(), 3);
     reference.reset();
 
     const QString path = dir.filePath(QStringLiteral("cut.vkf"));
-    auto window = loadTarget();
+    auto window = editedWindow();
     EditorState before = stateOf(*window);
     QVERIFY(!differenceOf(before, whole).isEmpty());
+    QString detail;
+    // Straight from the path: the file dialog would only slow the many loads.
     for (int length = 0; length < full.size(); ++length) {
         QVERIFY(writeFile(path, full.left(length)));
-        const LoadOutcome outcome = load(*window, path, &detail);
+        const LoadOutcome outcome = tryLoad(*window, path, LoadRoute::Straight, &detail);
         const QByteArray where = QByteArray("cut at ") + QByteArray::number(length) + ": ";
         QVERIFY2(outcome != LoadOutcome::Other, (where + detail.toUtf8()).constData());
         const EditorState after = stateOf(*window);
@@ -510,7 +358,7 @@ void FaultsTest::cutFile()
         } else {
             const QString change = differenceOf(whole, after);
             QVERIFY2(change.isEmpty(), (where + "loaded in part: " + change.toUtf8()).constData());
-            window = loadTarget();
+            window = editedWindow();
             before = stateOf(*window);
         }
     }
@@ -534,9 +382,8 @@ void FaultsTest::longerFile()
     const QString fullPath = dir.filePath(QStringLiteral("full.vkf"));
     const QByteArray full = smallSavedFile(fullPath);
     QVERIFY(full.size() > vkf::HeaderSize);
-    QString detail;
-    auto reference = loadTarget();
-    QCOMPARE(load(*reference, fullPath, &detail), LoadOutcome::Loaded);
+    auto reference = editedWindow();
+    loadThroughDialog(*reference, fullPath);
     const EditorState whole = stateOf(*reference);
     reference.reset();
 
@@ -553,9 +400,10 @@ void FaultsTest::longerFile()
     }
     const QString path = dir.filePath(QStringLiteral("longer.vkf"));
     QVERIFY(writeFile(path, full + extra));
-    auto window = loadTarget();
+    auto window = editedWindow();
     const EditorState before = stateOf(*window);
-    const LoadOutcome outcome = load(*window, path, &detail);
+    QString detail;
+    const LoadOutcome outcome = tryLoad(*window, path, LoadRoute::ThroughDialog, &detail);
     QVERIFY2(outcome != LoadOutcome::Other, detail.toUtf8().constData());
     const QString change = differenceOf(outcome == LoadOutcome::Loaded ? whole : before, stateOf(*window));
     QVERIFY2(change.isEmpty(), change.toUtf8().constData());
@@ -613,19 +461,9 @@ void FaultsTest::closingFreesImages()
         setRange(in.ui(), 32, 126);
         QCOMPARE(in.customCount(), int(codes.size()));
     } else if (before == QLatin1String("load")) {
-        vkf::FontFileHeader header;
-        header.cellWidth = 5;
-        header.cellHeight = 7;
-        header.startChar = 32;
-        header.endChar = 126;
-        header.fontDescription = vkf::descriptionField(dejaVuSans(8).toString());
-        QByteArray file = vkf::encodeHeader(header);
-        for (int i = 0; i < header.codeCount(); ++i)
-            vkf::appendEmptyRecord(file, 5, 7);
         const QString path = dir.filePath(QStringLiteral("empty.vkf"));
-        QVERIFY(writeFile(path, file));
-        QString detail;
-        QCOMPARE(load(*window, path, &detail), LoadOutcome::Loaded);
+        QVERIFY(writeFile(path, emptyFile(dejaVuHeader(32, 126))));
+        loadThroughDialog(*window, path);
         QCOMPARE(in.customCount(), 0);
         QCOMPARE(std::count(released.begin(), released.end(), 1), qint64(codes.size()));
     } else if (before == QLatin1String("size")) {

@@ -1,11 +1,13 @@
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
+#include "editorstate.h"
 #include "fontfile/vkfformat.h"
+#include "fontfiles.h"
 #include "windowaccess.h"
 #include "testutil.h"
 #include "render/glyph.h"
 
+#include <QFontDatabase>
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -13,137 +15,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <map>
 
 namespace {
 
 int readBack(QRgb pixel)
 {
     return vkf::grayForInk(vkf::inkLevel(pixel));
-}
-
-void save(MainWindowAccess &in, const QString &path)
-{
-    DialogAnswerer answers;
-    answers.acceptFile(path);
-    in.exportToFile();
-    QCOMPARE(answers.unexpected(), QStringList());
-    QCOMPARE(answers.pending(), 0);
-}
-
-// Loads through the dialog; error is the text of the error window expected
-// on the way, if any.
-void load(MainWindowAccess &in, const QString &path, const QString &error = QString())
-{
-    DialogAnswerer answers;
-    answers.acceptFile(path);
-    if (!error.isNull())
-        answers.closeError();
-    in.loadFromFile();
-    QCOMPARE(answers.unexpected(), QStringList());
-    QCOMPARE(answers.pending(), 0);
-    QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
-}
-
-// A file of the given header with a record of status 0 for every code.
-QByteArray emptyFile(const vkf::FontFileHeader &header)
-{
-    QByteArray file = vkf::encodeHeader(header);
-    for (int i = 0; i < header.codeCount(); ++i)
-        vkf::appendEmptyRecord(file, header.cellWidth, header.cellHeight);
-    return file;
-}
-
-vkf::FontFileHeader dejaVuHeader(int start, int end)
-{
-    vkf::FontFileHeader h;
-    h.cellWidth = 8;
-    h.cellHeight = 9;
-    h.startChar = quint16(start);
-    h.endChar = quint16(end);
-    h.fontDescription = vkf::descriptionField(dejaVuSans(8).toString());
-    return h;
-}
-
-// The values of every control a load restores.
-struct Controls
-{
-    QList<int> values;
-    QList<bool> checked;
-    QList<bool> enabled;
-    bool operator==(const Controls &o) const
-    {
-        return values == o.values && checked == o.checked && enabled == o.enabled;
-    }
-};
-
-Controls controlsOf(Ui_MainWindow &ui)
-{
-    Controls c;
-    for (QSpinBox *box : {ui.fontSizeSB, ui.startSB, ui.endSB, ui.TrimLeftSB, ui.TrimRightSB,
-                          ui.TrimTopSB, ui.TrimBottomSB, ui.spaceRightSB, ui.spaceBelowSB})
-        c.values << box->value();
-    for (QCheckBox *box : {ui.antialiasCB, ui.proportionalCB, ui.mergeAACB, ui.darkenCB, ui.centerCB}) {
-        c.checked << box->isChecked();
-        c.enabled << box->isEnabled();
-    }
-    return c;
-}
-
-char *toString(const Controls &c)
-{
-    QString text = QStringLiteral("values");
-    for (int v : c.values)
-        text += QLatin1Char(' ') + QString::number(v);
-    text += QStringLiteral(" checked");
-    for (bool b : c.checked)
-        text += b ? QStringLiteral(" 1") : QStringLiteral(" 0");
-    text += QStringLiteral(" enabled");
-    for (bool b : c.enabled)
-        text += b ? QStringLiteral(" 1") : QStringLiteral(" 0");
-    return qstrdup(text.toLatin1().constData());
-}
-
-// Everything of the editor a refused load must leave alone.
-struct EditorState
-{
-    Controls controls;
-    QString font;
-    int selectedChar = 0;
-    int maxCharWidth = 0;
-    int maxCharHeight = 0;
-    std::map<int, std::pair<int, QImage>> custom;
-    QStringList table;
-
-    bool operator==(const EditorState &o) const
-    {
-        return controls == o.controls && font == o.font && selectedChar == o.selectedChar
-               && maxCharWidth == o.maxCharWidth && maxCharHeight == o.maxCharHeight
-               && custom == o.custom && table == o.table;
-    }
-};
-
-EditorState stateOf(MainWindowAccess &in)
-{
-    EditorState s;
-    s.controls = controlsOf(in.ui());
-    s.font = in.currentFont().toString();
-    s.selectedChar = in.selectedChar();
-    s.maxCharWidth = in.maxCharWidth();
-    s.maxCharHeight = in.maxCharHeight();
-    for (int c = 0; c < CharStoreSize; ++c) {
-        const CharEntry &e = in.entry(c);
-        if (e.custom)
-            s.custom[c] = {e.width, *e.image};
-    }
-    const QTableWidget *table = in.ui().charListTW;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int col = 0; col < table->columnCount(); ++col) {
-            const QTableWidgetItem *item = table->item(r, col);
-            s.table << (item ? item->text() : QStringLiteral("<none>"));
-        }
-    }
-    return s;
 }
 
 } // namespace
@@ -163,6 +40,10 @@ private slots:
     void pointSizeOfTheCharacters();
     void rejectedDescription();
     void emptyRange();
+    void pointSizeAboveTheLimit_data();
+    void pointSizeAboveTheLimit();
+    void familyNotInstalled();
+    void fontRecordOfACodeTheFontLacks();
 };
 
 void LoadTest::roundTrip_data()
@@ -187,35 +68,24 @@ void LoadTest::roundTrip_data()
 
 void LoadTest::roundTrip()
 {
-    QFETCH(int, start);
-    QFETCH(int, end);
-    QFETCH(bool, aa);
-    QFETCH(bool, merge);
-    QFETCH(bool, sharpen);
-    QFETCH(bool, proportional);
-    QFETCH(bool, center);
-    QFETCH(QList<int>, trims);
-    QFETCH(int, spaceRight);
-    QFETCH(int, spaceBelow);
+    const SavedSettings settings = fetchSettings();
     QFETCH(QString, targetFamily);
     QFETCH(int, targetSize);
 
     auto source = makeDejaVuWindow(8);
     MainWindowAccess src(*source);
-    Ui_MainWindow &ui = src.ui();
-    setRange(ui, start, end);
-    setOptions(ui, {aa, merge, sharpen, proportional, center}, trims, spaceRight, spaceBelow);
+    applySettings(src.ui(), settings);
     const int w = src.maxCharWidth();
     const int h = src.maxCharHeight();
-    const QList<int> codes{start, start + 5, end - 1};
+    const QList<int> codes{settings.start, settings.start + 5, settings.end - 1};
     for (int i = 0; i < codes.size(); ++i)
         src.makeCustom(codes[i], patternImage(w, h, i), 2 + i);
     src.updateTable();
-    const Controls saved = controlsOf(ui);
+    const QStringList saved = controlsOf(*source);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("font.vkf"));
-    save(src, path);
+    saveThroughDialog(*source, path);
 
     auto target = makeDejaVuWindow(targetSize);
     MainWindowAccess dst(*target);
@@ -230,20 +100,21 @@ void LoadTest::roundTrip()
         QVERIFY(dst.maxCharWidth() < w);
     const int selected = dst.selectedChar();
 
-    load(dst, path);
+    loadThroughDialog(*target, path);
 
-    QCOMPARE(controlsOf(dst.ui()), saved);
+    QCOMPARE(controlsOf(*target), saved);
     QCOMPARE(dst.currentFont().family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(dst.currentFont().pointSize(), 8);
     QCOMPARE(dst.maxCharWidth(), w);
     QCOMPARE(dst.maxCharHeight(), h);
     QCOMPARE(dst.selectedChar(), selected);
     QCOMPARE(dst.customCount(), codes.size());
+    const QList<int> &trims = settings.trims;
     const int cellWidth = w - trims[2] - trims[3];
     for (int i = 0; i < codes.size(); ++i) {
         const CharEntry &entry = dst.entry(codes[i]);
         QVERIFY(entry.custom);
-        QCOMPARE(entry.width, proportional ? qMin(2 + i, cellWidth) : cellWidth);
+        QCOMPARE(entry.width, settings.options.proportional ? qMin(2 + i, cellWidth) : cellWidth);
         const QImage original = patternImage(w, h, i);
         const QImage &image = *entry.image;
         QCOMPARE(image.size(), QSize(w, h));
@@ -271,7 +142,7 @@ void LoadTest::mergeWithoutAntialiasing()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merge.vkf"));
     QVERIFY(writeFile(path, emptyFile(h)));
-    load(in, path);
+    loadThroughDialog(*window, path);
 
     Ui_MainWindow &ui = in.ui();
     QVERIFY(!ui.antialiasCB->isChecked());
@@ -289,8 +160,9 @@ void LoadTest::refused_data()
     QTest::addColumn<QString>("message");
 
     const QString invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
+    // Unlike editedWindow() in every setting, so that a partial load shows.
     vkf::FontFileHeader h = dejaVuHeader(32, 126);
-    h.options = vkf::AntialiasBit | vkf::CenterBit;
+    h.options = vkf::AntialiasBit | vkf::ProportionalBit | vkf::CenterBit;
     h.trimLeft = 1;
     h.spaceRight = 3;
     const QByteArray valid = emptyFile(h);
@@ -317,17 +189,8 @@ void LoadTest::refused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
 
-    auto window = makeDejaVuWindow(9);
-    MainWindowAccess in(*window);
-    setRange(in.ui(), 40, 200);
-    in.ui().proportionalCB->setChecked(true);
-    in.ui().TrimTopSB->setValue(2);
-    in.ui().spaceBelowSB->setValue(4);
-    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
-    in.makeCustom(150, patternImage(in.maxCharWidth(), in.maxCharHeight(), 2), 5);
-    in.updateTable();
-    in.charSelected(1, 3);
-    const EditorState before = stateOf(in);
+    auto window = editedWindow();
+    const EditorState before = stateOf(*window);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refused.vkf"));
@@ -346,15 +209,15 @@ void LoadTest::refused()
         QVERIFY(writeFile(path, bytes));
     }
 
-    load(in, path, message);
+    loadThroughDialog(*window, path, message);
     if (socketFd >= 0)
         ::close(socketFd);
 
-    const EditorState after = stateOf(in);
+    const EditorState after = stateOf(*window);
     QCOMPARE(after.controls, before.controls);
-    QCOMPARE(after.font, before.font);
+    QCOMPARE(after.window, before.window); // the font among them
     QCOMPARE(after.table, before.table);
-    QVERIFY(after == before);
+    QCOMPARE(differenceOf(before, after), QString());
 }
 
 void LoadTest::range_data()
@@ -391,7 +254,7 @@ void LoadTest::range()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("range.vkf"));
     QVERIFY(writeFile(path, emptyFile(dejaVuHeader(fileStart, fileEnd))));
-    load(in, path);
+    loadThroughDialog(*window, path);
 
     QCOMPARE(in.ui().startSB->value(), start);
     QCOMPARE(in.ui().endSB->value(), end);
@@ -416,18 +279,18 @@ void LoadTest::pointSizeOfTheCharacters()
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.vkf"));
     const QString second = dir.filePath(QStringLiteral("second.vkf"));
-    save(src, first);
+    saveThroughDialog(*source, first);
 
     auto target = makeDejaVuWindow(8);
     MainWindowAccess dst(*target);
     dst.ui().fontSizeSB->setValue(14);
-    load(dst, first);
+    loadThroughDialog(*target, first);
     QCOMPARE(dst.ui().fontSizeSB->value(), 8);
     QCOMPARE(dst.currentFont().pointSize(), 8);
     QCOMPARE(dst.maxCharWidth(), src.maxCharWidth());
     QCOMPARE(dst.maxCharHeight(), src.maxCharHeight());
 
-    save(dst, second);
+    saveThroughDialog(*target, second);
     const QByteArray bytes = readFile(first);
     QVERIFY(bytes.size() > 149);
     QCOMPARE(readFile(second).toHex(), bytes.toHex());
@@ -472,8 +335,8 @@ void LoadTest::rejectedDescription()
     const QString path = dir.filePath(QStringLiteral("unknown.vkf"));
     QVERIFY(writeFile(path, file));
 
-    load(in, path,
-         QStringLiteral("Could not re-open original font style. All characters will be custom characters."));
+    loadThroughDialog(*window, path,
+                      QStringLiteral("Could not re-open original font style. All characters will be custom characters."));
 
     QCOMPARE(in.currentFont().toString(), font);
     Ui_MainWindow &ui = in.ui();
@@ -543,7 +406,7 @@ void LoadTest::emptyRange()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("empty.vkf"));
     QVERIFY(writeFile(path, file));
-    load(in, path);
+    loadThroughDialog(*window, path);
 
     Ui_MainWindow &ui = in.ui();
     QCOMPARE(ui.endSB->value(), 300);
@@ -555,6 +418,106 @@ void LoadTest::emptyRange()
     QCOMPARE(ui.TrimRightSB->value(), 1);
     QCOMPARE(ui.spaceBelowSB->value(), 5);
     QCOMPARE(in.customCount(), 0);
+}
+
+void LoadTest::pointSizeAboveTheLimit_data()
+{
+    QTest::addColumn<int>("startSize");
+    QTest::newRow("from 8") << 8;
+    // The spin box already shows the limit: only the load itself measures.
+    QTest::newRow("from 99") << 99;
+}
+
+void LoadTest::pointSizeAboveTheLimit()
+{
+    QFETCH(int, startSize);
+    auto reference = makeDejaVuWindow(99);
+    MainWindowAccess at99(*reference);
+    const QSize cell99(at99.maxCharWidth(), at99.maxCharHeight());
+    QVERIFY(expectedCell(dejaVuSans(120), 120, 32, 126, false) != cell99);
+
+    vkf::FontFileHeader h = dejaVuHeader(32, 126);
+    h.fontDescription = vkf::descriptionField(dejaVuSans(120).toString());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.vkf"));
+    QVERIFY(writeFile(path, emptyFile(h)));
+    auto window = makeDejaVuWindow(startSize);
+    MainWindowAccess in(*window);
+    loadThroughDialog(*window, path);
+
+    QCOMPARE(in.ui().fontSizeSB->value(), 99);
+    QCOMPARE(QSize(in.maxCharWidth(), in.maxCharHeight()), cell99);
+}
+
+void LoadTest::familyNotInstalled()
+{
+    const QString family = QStringLiteral("No Such Family Vkf");
+    QVERIFY(!QFontDatabase::families().contains(family));
+    vkf::FontFileHeader h = dejaVuHeader(65, 130);
+    h.fontDescription = vkf::descriptionField(QFont(family, 11).toString());
+    h.options = vkf::AntialiasBit;
+    QByteArray file = vkf::encodeHeader(h);
+    vkf::appendRecord(file, vkf::StatusCustom, 4, patternImage(8, 9, 1), 0, 0, 8, 9);
+    for (int code = 66; code < 130; ++code)
+        vkf::appendEmptyRecord(file, 8, 9);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("substitute.vkf"));
+    QVERIFY(writeFile(path, file));
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    loadThroughDialog(*window, path);
+
+    QCOMPARE(in.currentFont().family(), family);
+    QCOMPARE(in.ui().fontSizeSB->value(), 11);
+    QCOMPARE(in.ui().startSB->value(), 65);
+    QVERIFY(in.ui().antialiasCB->isChecked());
+    QCOMPARE(in.customCount(), 1);
+    QVERIFY(in.entry(65).custom);
+    QCOMPARE(in.entry(65).width, 4);
+    // The substitute renders the rest.
+    QVERIFY(fontHas(in.currentFont(), 'B'));
+    const TableCell *b = cellOfCode(in.ui().charListTW, 'B');
+    QVERIFY(b);
+    QVERIFY(!b->missing);
+    QCOMPARE(b->text(), QStringLiteral("B"));
+    QVERIFY(in.maxCharWidth() > 0 && in.maxCharHeight() > 0);
+}
+
+void LoadTest::fontRecordOfACodeTheFontLacks()
+{
+    const int lacked = 0x80;
+    const int had = 'z';
+    QVERIFY(!fontHas(dejaVuSans(8), lacked));
+    QVERIFY(fontHas(dejaVuSans(8), had));
+
+    // Pixels in both records: a loader that took them would show it.
+    const vkf::FontFileHeader h = dejaVuHeader(120, 136);
+    QByteArray file = vkf::encodeHeader(h);
+    for (int code = 120; code < 136; ++code) {
+        if (code == lacked || code == had)
+            vkf::appendRecord(file, vkf::StatusFromFont, 8, patternImage(8, 9, code), 0, 0, 8, 9);
+        else
+            vkf::appendEmptyRecord(file, 8, 9);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lacked.vkf"));
+    QVERIFY(writeFile(path, file));
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    loadThroughDialog(*window, path);
+
+    QCOMPARE(in.customCount(), 0);
+    const QTableWidget *table = in.ui().charListTW;
+    const TableCell *missing = cellOfCode(table, lacked);
+    QVERIFY(missing);
+    QCOMPARE(missing->text(), QStringLiteral("NA"));
+    QVERIFY(missing->missing);
+    const TableCell *present = cellOfCode(table, had);
+    QVERIFY(present);
+    QCOMPARE(present->text(), QStringLiteral("z"));
+    QVERIFY(!present->missing);
 }
 
 QTEST_MAIN(LoadTest)

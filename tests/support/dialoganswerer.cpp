@@ -11,6 +11,15 @@
 namespace {
 // Polls an answered dialog may stay open before it counts as stuck.
 constexpr int StuckPolls = 40;
+
+void typeFileName(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    // selectFile() leaves the name field alone while it has the focus, as it
+    // has in a shown dialog.
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+}
 } // namespace
 
 DialogAnswerer::DialogAnswerer()
@@ -30,19 +39,19 @@ void DialogAnswerer::acceptFile(const QString &path)
 {
     actions.push_back({Kind::File, [path](QWidget *w) {
                            auto *dialog = static_cast<QFileDialog *>(w);
-                           dialog->selectFile(path);
-                           // selectFile() leaves the name field alone while it
-                           // has the focus, as it has in a shown dialog.
-                           if (auto *name = dialog->findChild<QLineEdit *>(
-                                   QStringLiteral("fileNameEdit")))
-                               name->setText(path);
+                           typeFileName(dialog, path);
                            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
                        }});
 }
 
-void DialogAnswerer::cancelFile()
+void DialogAnswerer::cancelFile(const QString &path)
 {
-    actions.push_back({Kind::File, [](QWidget *w) { static_cast<QDialog *>(w)->reject(); }});
+    actions.push_back({Kind::File, [path](QWidget *w) {
+                           auto *dialog = static_cast<QFileDialog *>(w);
+                           if (!path.isEmpty())
+                               typeFileName(dialog, path);
+                           dialog->reject();
+                       }});
 }
 
 void DialogAnswerer::pressButton(QMessageBox::StandardButton button)
@@ -84,6 +93,30 @@ void DialogAnswerer::closeError()
                        }});
 }
 
+QStringList DialogAnswerer::messageTitles() const
+{
+    QStringList titles;
+    for (const MessageInfo &info : messageInfos)
+        titles << info.title;
+    return titles;
+}
+
+QStringList DialogAnswerer::messageTexts() const
+{
+    QStringList texts;
+    for (const MessageInfo &info : messageInfos)
+        texts << info.text;
+    return texts;
+}
+
+QStringList DialogAnswerer::informativeTexts() const
+{
+    QStringList texts;
+    for (const MessageInfo &info : messageInfos)
+        texts << info.informativeText;
+    return texts;
+}
+
 QWidget *DialogAnswerer::openDialog() const
 {
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -116,9 +149,6 @@ void DialogAnswerer::record(QWidget *dialog)
 {
     seenDialogs << QString::fromLatin1(dialog->metaObject()->className());
     if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
-        titles << box->windowTitle();
-        texts << box->text();
-        informative << box->informativeText();
         MessageInfo info;
         info.title = box->windowTitle();
         info.text = box->text();

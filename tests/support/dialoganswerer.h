@@ -55,10 +55,11 @@ public:
     DialogAnswerer();
     ~DialogAnswerer() override;
 
-    // File dialogs: accept with the path, or cancel. Saving over an existing
-    // file makes the dialog ask first: queue pressButton() for that box.
+    // File dialogs: accept with the path, or cancel, with the path typed in
+    // first if one is given. Saving over an existing file makes the dialog
+    // ask first: queue pressButton() for that box.
     void acceptFile(const QString &path);
-    void cancelFile();
+    void cancelFile(const QString &path = QString());
     // Message boxes: press the button; the box's title and texts are recorded.
     void pressButton(QMessageBox::StandardButton button);
     // Message boxes: close the box as its title bar would; the box then
@@ -71,9 +72,9 @@ public:
     void closeError();
 
     int pending() const { return int(actions.size()); }
-    const QStringList &messageTitles() const { return titles; }
-    const QStringList &messageTexts() const { return texts; }
-    const QStringList &informativeTexts() const { return informative; }
+    QStringList messageTitles() const;
+    QStringList messageTexts() const;
+    QStringList informativeTexts() const;
     const QStringList &errorTexts() const { return errors; }
     const QStringList &unexpected() const { return unexpectedDialogs; }
     // Every dialog seen, by class name, in order.
@@ -105,9 +106,6 @@ private:
     // The dialog last answered, until it hides; polls it stayed open since.
     QPointer<QWidget> lastAnswered;
     int stillOpenPolls = 0;
-    QStringList titles;
-    QStringList texts;
-    QStringList informative;
     QStringList errors;
     QStringList unexpectedDialogs;
     QStringList seenDialogs;

@@ -82,6 +82,36 @@ inline void setOptions(Ui_MainWindow &ui, const OptionStates &options, const QLi
     ui.spaceBelowSB->setValue(spaceBelow);
 }
 
+// One row of the columns of addSettingsColumns.
+struct SavedSettings
+{
+    int start, end;
+    OptionStates options;
+    QList<int> trims; // top, bottom, left, right
+    int spaceRight, spaceBelow;
+};
+
+inline SavedSettings fetchSettings()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    QFETCH(bool, proportional);
+    QFETCH(bool, center);
+    QFETCH(QList<int>, trims);
+    QFETCH(int, spaceRight);
+    QFETCH(int, spaceBelow);
+    return {start, end, {aa, merge, sharpen, proportional, center}, trims, spaceRight, spaceBelow};
+}
+
+inline void applySettings(Ui_MainWindow &ui, const SavedSettings &s)
+{
+    setRange(ui, s.start, s.end);
+    setOptions(ui, s.options, s.trims, s.spaceRight, s.spaceBelow);
+}
+
 // A cell-sized image that uses every ink level, differently for each seed.
 inline QImage patternImage(int width, int height, int seed)
 {
@@ -98,4 +128,18 @@ inline QImage patternImage(int width, int height, int seed)
 inline TableCell *cellAt(const QTableWidget *table, int row, int column)
 {
     return static_cast<TableCell *>(table->item(row, column));
+}
+
+// The cell of code wherever the table shows it, or null: a row number does
+// not tell a code, since rows without a character may be left out.
+inline TableCell *cellOfCode(const QTableWidget *table, int code)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 1; column < table->columnCount(); ++column) {
+            TableCell *cell = cellAt(table, row, column);
+            if (cell && cell->code == code)
+                return cell;
+        }
+    }
+    return nullptr;
 }

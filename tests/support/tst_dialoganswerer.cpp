@@ -222,6 +222,12 @@ void DialogAnswererTest::fileDialogCancelled()
     QVERIFY(QFileDialog::getOpenFileName(nullptr, QString(), dir.path()).isEmpty());
     QVERIFY(answer.unexpected().isEmpty());
 
+    // Cancelled with a name typed in: still no name.
+    answer.cancelFile(dir.filePath(QStringLiteral("typed.vkf")));
+    QVERIFY(QFileDialog::getSaveFileName(nullptr, QString(), dir.path()).isEmpty());
+    QVERIFY(answer.unexpected().isEmpty());
+    QCOMPARE(answer.pending(), 0);
+
     // A path the dialog refuses leaves it open: it is rejected, not hung on.
     answer.acceptFile(dir.filePath(QStringLiteral("missing.vkf")));
     QVERIFY(QFileDialog::getOpenFileName(nullptr, QString(), dir.path()).isEmpty());

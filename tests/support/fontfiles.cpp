@@ -1,0 +1,65 @@
+#include "fontfiles.h"
+
+#include "dialoganswerer.h"
+#include "windowaccess.h"
+
+#include <QtTest>
+
+namespace {
+// The one file dialog the save or the load opened, as the window opens it.
+void checkFileDialog(const DialogAnswerer &answers, MainWindow &window, const QString &caption,
+                     QFileDialog::AcceptMode mode)
+{
+    QCOMPARE(answers.fileDialogs().size(), 1);
+    const DialogAnswerer::FileDialogInfo &info = answers.fileDialogs().first();
+    QCOMPARE(info.title, caption);
+    QCOMPARE(info.nameFilters, QStringList{QStringLiteral("Font Files(*.vkf)")});
+    QCOMPARE(info.parent.data(), static_cast<QWidget *>(&window));
+    QCOMPARE(info.acceptMode, mode);
+}
+} // namespace
+
+void saveThroughDialog(MainWindow &window, const QString &path, bool replace)
+{
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    if (replace)
+        answers.pressButton(QMessageBox::Yes);
+    MainWindowAccess(window).exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(), QStringList());
+    checkFileDialog(answers, window, QStringLiteral("Destination File"), QFileDialog::AcceptSave);
+}
+
+void loadThroughDialog(MainWindow &window, const QString &path, const QString &error)
+{
+    DialogAnswerer answers;
+    answers.acceptFile(path);
+    if (!error.isNull())
+        answers.closeError();
+    MainWindowAccess(window).loadFromFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
+    checkFileDialog(answers, window, QStringLiteral("Load Font File"), QFileDialog::AcceptOpen);
+}
+
+QByteArray emptyFile(const vkf::FontFileHeader &header)
+{
+    QByteArray file = vkf::encodeHeader(header);
+    for (int i = 0; i < header.codeCount(); ++i)
+        vkf::appendEmptyRecord(file, header.cellWidth, header.cellHeight);
+    return file;
+}
+
+vkf::FontFileHeader dejaVuHeader(int start, int end)
+{
+    vkf::FontFileHeader h;
+    h.cellWidth = 8;
+    h.cellHeight = 9;
+    h.startChar = quint16(start);
+    h.endChar = quint16(end);
+    h.fontDescription = vkf::descriptionField(dejaVuSans(8).toString());
+    return h;
+}
