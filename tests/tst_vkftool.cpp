@@ -1,6 +1,7 @@
 #include "ui_mainwindow.h"
 
 #include "dialoganswerer.h"
+#include "testutil.h"
 #include "windowaccess.h"
 
 #include <QFontDatabase>
@@ -46,17 +47,14 @@ ToolRun runTool(const QStringList &arguments,
     return run;
 }
 
-QByteArray readAll(const QString &path)
+int getU16(const QByteArray &bytes, int offset)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return quint8(bytes.at(offset)) | quint8(bytes.at(offset + 1)) << 8;
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
+int recordSizeOf(const QByteArray &file)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    return 2 + (quint8(file.at(6)) * quint8(file.at(7)) + 1) / 2;
 }
 
 // Names the first differing byte, by record where it lies past the header.
@@ -67,8 +65,8 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
             continue;
         if (i < 149)
             return QStringLiteral("header byte %1 differs").arg(i);
-        const int recordSize = 2 + (quint8(a.at(6)) * quint8(a.at(7)) + 1) / 2;
-        const int start = quint8(a.at(8)) | quint8(a.at(9)) << 8;
+        const int recordSize = recordSizeOf(a);
+        const int start = getU16(a, 8);
         return QStringLiteral("byte %1 of the record of code %2 differs: %3 and %4")
             .arg((i - 149) % recordSize)
             .arg(start + (i - 149) / recordSize)
@@ -82,6 +80,26 @@ void putU16(QByteArray &bytes, int offset, int value)
 {
     bytes[offset] = char(value & 0xff);
     bytes[offset + 1] = char((value >> 8) & 0xff);
+}
+
+// The first code of every row a sheet of the file shows, read from the
+// records' status bytes: of the chunks of ten codes from the start of the
+// range, those that hold a character from the font or a custom one, all
+// where asked for, and always the last.
+QList<int> shownRows(const QByteArray &file, bool everyRow)
+{
+    const int start = getU16(file, 8);
+    const int end = getU16(file, 10);
+    QList<int> rows;
+    for (int first = start; first < end; first += 10) {
+        const int last = qMin(first + 10, end);
+        bool holdsCharacter = false;
+        for (int code = first; code < last; ++code)
+            holdsCharacter = holdsCharacter || (file.at(149 + (code - start) * recordSizeOf(file)) & 0x03);
+        if (holdsCharacter || everyRow || last == end)
+            rows << first;
+    }
+    return rows;
 }
 
 using InkPattern = std::function<int(int x, int y)>;
@@ -114,8 +132,9 @@ const char *const ExampleDescription = "DejaVu Sans,8,-1,5,400,0,0,0,0,0,0,0,0,0
 // The header of the font file format's example (cell 5 x 7 trimmed from
 // 6 x 9, range 32 up to 126, spacing 1 and 1, borders 2 and 2,
 // anti-aliasing, sharpening and centring), with records for ' ' and 'A'
-// from the font and 'B' custom, every other code empty.
-QByteArray knownFile(bool proportional = false)
+// from the font and 'B' custom, every other code empty. The left border
+// may be moved.
+QByteArray knownFile(bool proportional = false, int borderLeft = 2)
 {
     QByteArray bytes(149, '\0');
     bytes.replace(0, 4, "VKFT");
@@ -126,7 +145,7 @@ QByteArray knownFile(bool proportional = false)
     putU16(bytes, 10, 126);
     bytes[12] = 1;
     bytes[13] = 1;
-    bytes[14] = 2;
+    bytes[14] = char(borderLeft);
     bytes[15] = 2;
     bytes[16] = char(0x19 | (proportional ? 0x02 : 0));
     const QByteArray description(ExampleDescription);
@@ -154,13 +173,71 @@ QImage readPng(const QString &path)
 }
 
 int gray(int ink) { return 255 - 32 * ink; }
+int noInk(int, int) { return 0; }
+
+// The top-left corners of every 5 x 7 block of the image at the read-back
+// gray levels of the pattern.
+QList<QPoint> findCell(const QImage &image, const InkPattern &ink)
+{
+    QList<QPoint> found;
+    for (int top = 0; top + 7 <= image.height(); ++top) {
+        for (int left = 0; left + 5 <= image.width(); ++left) {
+            bool same = true;
+            for (int i = 0; i < 35 && same; ++i) {
+                const int level = gray(ink(i % 5, i / 5));
+                same = image.pixel(left + i % 5, top + i / 5) == qRgb(level, level, level);
+            }
+            if (same)
+                found << QPoint(left, top);
+        }
+    }
+    return found;
+}
+
+// A run of lines, bottom included.
+struct Band
+{
+    int top;
+    int bottom;
+};
+
+// The index of the first band that shares a line with the lines from y on,
+// or -1.
+int bandBeside(const QList<Band> &bands, int y, int height)
+{
+    for (int i = 0; i < bands.size(); ++i) {
+        if (y <= bands.at(i).bottom && y + height > bands.at(i).top)
+            return i;
+    }
+    return -1;
+}
+
+// The runs of lines that hold anything but the colour of the top-left
+// pixel left of x = right.
+QList<Band> inkBands(const QImage &image, int right)
+{
+    const QRgb background = image.pixel(0, 0);
+    QList<Band> bands;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < right && !ink; ++x)
+            ink = image.pixel(x, y) != background;
+        if (ink && !inBand)
+            bands << Band{y, y};
+        if (ink)
+            bands.last().bottom = y;
+        inBand = ink;
+    }
+    return bands;
+}
 
 // Paints what the screen shows of one character of the known file.
 void paintKnown(QImage &screen, QChar c, int left, int top, int columns)
 {
     const InkPattern ink = c == QLatin1Char('A') ? InkPattern(inkOfA)
                            : c == QLatin1Char('B') ? InkPattern(inkOfB)
-                                                   : InkPattern([](int, int) { return 0; });
+                                                   : InkPattern(noInk);
     for (int y = 0; y < 7; ++y) {
         for (int x = 0; x < columns; ++x)
             screen.setPixel(left + x, top + y, qRgb(gray(ink(x, y)), gray(ink(x, y)), gray(ink(x, y))));
@@ -183,6 +260,7 @@ class VkfToolTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void makeMatchesEditorSave_data();
     void makeMatchesEditorSave();
     void makeNeedsInstalledFamily();
@@ -201,6 +279,8 @@ private slots:
 
     void sheetShowsEveryCharacter();
     void cArrayEmbedsFile();
+    void writesToStandardOutput_data();
+    void writesToStandardOutput();
 
     void helpForEachCommand_data();
     void helpForEachCommand();
@@ -209,16 +289,18 @@ private slots:
 private:
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.filePath(name); }
-    QString knownFilePath(bool proportional = false);
+    QString knownFilePath(bool proportional = false) const;
 };
 
-QString VkfToolTest::knownFilePath(bool proportional)
+void VkfToolTest::initTestCase()
 {
-    const QString name = path(proportional ? QStringLiteral("known-proportional.vkf")
-                                           : QStringLiteral("known-font.vkf"));
-    if (!QFile::exists(name))
-        writeAll(name, knownFile(proportional));
-    return name;
+    QVERIFY(writeFile(knownFilePath(false), knownFile(false)));
+    QVERIFY(writeFile(knownFilePath(true), knownFile(true)));
+}
+
+QString VkfToolTest::knownFilePath(bool proportional) const
+{
+    return path(proportional ? QStringLiteral("known-proportional.vkf") : QStringLiteral("known-font.vkf"));
 }
 
 void VkfToolTest::makeMatchesEditorSave_data()
@@ -282,32 +364,25 @@ void VkfToolTest::makeMatchesEditorSave()
     QFETCH(QList<int>, space);
 
     // The editor, set up as a user would, with the cell measured for the
-    // anti-alias setting.
+    // anti-alias setting before the table is built for the range.
     auto window = makeDejaVuWindow(pointSize);
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
     access.currentFont() = font;
-    ui.antialiasCB->setChecked(flags.contains("--antialias"));
-    ui.endSB->setValue(end);
-    ui.startSB->setValue(start);
+    const OptionStates options{flags.contains("--antialias"), flags.contains("--merge"),
+                               flags.contains("--sharpen"), flags.contains("--proportional"),
+                               flags.contains("--center")};
+    ui.antialiasCB->setChecked(options.antialias);
+    setRange(ui, start, end);
     access.updateTable();
-    ui.mergeAACB->setChecked(flags.contains("--merge"));
-    ui.darkenCB->setChecked(flags.contains("--sharpen"));
-    ui.proportionalCB->setChecked(flags.contains("--proportional"));
-    ui.centerCB->setChecked(flags.contains("--center"));
-    ui.TrimTopSB->setValue(trims[0]);
-    ui.TrimBottomSB->setValue(trims[1]);
-    ui.TrimLeftSB->setValue(trims[2]);
-    ui.TrimRightSB->setValue(trims[3]);
-    ui.spaceRightSB->setValue(space[0]);
-    ui.spaceBelowSB->setValue(space[1]);
+    setOptions(ui, options, trims, space[0], space[1]);
 
     const QString saved = path(QStringLiteral("editor-%1.vkf").arg(QTest::currentDataTag()));
     DialogAnswerer answerer;
     answerer.acceptFile(saved);
     access.exportToFile();
     QVERIFY2(answerer.unexpected().isEmpty(), qPrintable(answerer.unexpected().join(", ")));
-    const QByteArray editorBytes = readAll(saved);
+    const QByteArray editorBytes = readFile(saved);
     QVERIFY(editorBytes.size() > 149);
 
     const QString made = path(QStringLiteral("tool-%1.vkf").arg(QTest::currentDataTag()));
@@ -318,7 +393,7 @@ void VkfToolTest::makeMatchesEditorSave()
               << "--space" << QStringLiteral("%1,%2").arg(space[0]).arg(space[1]) << "-o" << made;
     const ToolRun run = runTool(arguments);
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    const QByteArray toolBytes = readAll(made);
+    const QByteArray toolBytes = readFile(made);
     QVERIFY2(toolBytes == editorBytes, qPrintable(firstDifference(toolBytes, editorBytes)));
 }
 
@@ -337,13 +412,13 @@ void VkfToolTest::makeNeedsInstalledFamily()
     const QString substituted = path(QStringLiteral("substituted.vkf"));
     const ToolRun allowed = runTool(arguments + QStringList{"--allow-substitute", "-o", substituted});
     QVERIFY2(allowed.exitCode == 0, allowed.err.constData());
-    QVERIFY(readAll(substituted).mid(17).startsWith((family + ",8,").toLatin1()));
+    QVERIFY(readFile(substituted).mid(17).startsWith((family + ",8,").toLatin1()));
 }
 
 void VkfToolTest::makeOnFullDiskKeepsOldFile()
 {
     const QString target = path(QStringLiteral("full-disk.vkf"));
-    writeAll(target, "old content");
+    QVERIFY(writeFile(target, "old content"));
     // A file size limit stands in for a full disk: writes past it fail (with
     // the signal ignored) instead of killing the tool. The file is a little
     // over the limit, so only the last write of its buffer fails.
@@ -359,7 +434,7 @@ void VkfToolTest::makeOnFullDiskKeepsOldFile()
             });
     QVERIFY(run.exitCode > 0);
     QVERIFY2(run.err.startsWith("vkftool make: Could not write"), run.err.constData());
-    QCOMPARE(readAll(target), QByteArray("old content"));
+    QCOMPARE(readFile(target), QByteArray("old content"));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("full-disk*")}, QDir::Files),
              QStringList(QStringLiteral("full-disk.vkf")));
 }
@@ -401,14 +476,14 @@ void VkfToolTest::makeRefusesBadSettings()
     const QString target = path(output);
     const bool directoryExists = QFileInfo(target).dir().exists();
     if (directoryExists)
-        writeAll(target, "old content");
+        QVERIFY(writeFile(target, "old content"));
     const ToolRun run = runTool(arguments + QStringList{"-o", target});
     QVERIFY(run.exitCode > 0);
     // One sentence on one line, nothing on standard output.
     QVERIFY2(run.err.count('\n') == 1 && run.err.endsWith(".\n"), run.err.constData());
     QVERIFY(run.out.isEmpty());
     if (directoryExists)
-        QCOMPARE(readAll(target), QByteArray("old content"));
+        QCOMPARE(readFile(target), QByteArray("old content"));
     else
         QVERIFY(!QFile::exists(target));
 }
@@ -447,7 +522,7 @@ void VkfToolTest::infoJsonOfExampleHeader()
 void VkfToolTest::infoReportsLengthMismatch()
 {
     const QString longer = path(QStringLiteral("longer.vkf"));
-    writeAll(longer, knownFile() + QByteArray(3, '\x55'));
+    QVERIFY(writeFile(longer, knownFile() + QByteArray(3, '\x55')));
     const ToolRun run = runTool({"info", "--json", longer});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QJsonObject info = QJsonDocument::fromJson(run.out).object();
@@ -490,7 +565,7 @@ void VkfToolTest::unreadableFilesAreRefused()
 
     QTemporaryDir work;
     const QString file = work.filePath(QStringLiteral("bad.vkf"));
-    writeAll(file, content);
+    QVERIFY(writeFile(file, content));
     QStringList arguments = command;
     const int output = arguments.indexOf("-o");
     if (output >= 0)
@@ -507,9 +582,11 @@ void VkfToolTest::unreadableFilesAreRefused()
 void VkfToolTest::previewShowsScreen_data()
 {
     QTest::addColumn<bool>("proportional");
+    QTest::addColumn<int>("borderLeft");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<Placed>>("cells");
     QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<int>("dropped"); // characters the note says were left out
 
     // Cells of 5 x 7 at a pitch of 6 x 8 from the borders (2, 2): forty to
     // a row, the forty-first wraps.
@@ -521,35 +598,70 @@ void VkfToolTest::previewShowsScreen_data()
     QString text;
     for (int column = 0; column < 41; ++column)
         text += QLatin1Char(column % 2 ? 'B' : 'A');
-    QTest::newRow("fixed pitch, wrap, line break") << false << text + QStringLiteral("\nB") << wrapped
-                                                  << QStringList();
+    QTest::newRow("fixed pitch, wrap, line break") << false << 2 << text + QStringLiteral("\nB") << wrapped
+                                                  << QStringList() << 0;
 
     // Widths 3, 5 and 2, each with one pixel of spacing.
     QTest::newRow("proportional")
-        << true << QStringLiteral("AB A")
-        << QList<Placed>{{'A', 2, 2}, {'B', 6, 2}, {' ', 12, 2}, {'A', 15, 2}} << QStringList();
+        << true << 2 << QStringLiteral("AB A")
+        << QList<Placed>{{'A', 2, 2}, {'B', 6, 2}, {' ', 12, 2}, {'A', 15, 2}} << QStringList() << 0;
 
     // A code outside the range and an empty record take a whole empty cell,
     // not a proportional width.
     QTest::newRow("missing characters")
-        << true << QStringLiteral("A\u00e9ZA") << QList<Placed>{{'A', 2, 2}, {'A', 18, 2}}
-        << QStringList{"0x00e9", "'Z' (0x005a)"};
+        << true << 2 << QStringLiteral("A\u00e9ZA") << QList<Placed>{{'A', 2, 2}, {'A', 18, 2}}
+        << QStringList{"0x00e9", "'Z' (0x005a)"} << 0;
+
+    // Eight rows fit (the last at y = 58 ends at 66); what follows is left
+    // out, the line breaks in it not counted as characters.
+    QStringList lines;
+    QList<Placed> eightRows;
+    for (int row = 0; row < 8; ++row) {
+        lines << QStringLiteral("AB");
+        eightRows << Placed{QLatin1Char('A'), 2, 2 + 8 * row} << Placed{QLatin1Char('B'), 8, 2 + 8 * row};
+    }
+    QTest::newRow("past the last row, after a line break")
+        << false << 2 << lines.join(QLatin1Char('\n')) + QStringLiteral("\nBA\nB") << eightRows
+        << QStringList() << 3;
+    QString screenful;
+    QList<Placed> fullScreen;
+    for (int cell = 0; cell < 8 * 40; ++cell) {
+        screenful += QLatin1Char(cell % 2 ? 'B' : 'A');
+        fullScreen << Placed{screenful.back(), 2 + 6 * (cell % 40), 2 + 8 * (cell / 40)};
+    }
+    QTest::newRow("past the last row, wrapping") << false << 2 << screenful + QStringLiteral("BA")
+                                                 << fullScreen << QStringList() << 2;
+
+    // From x = 240 only 4 columns are left: a cell of 5 with its spacing
+    // never fits, however often it wraps; a proportional 'A' of 3 does.
+    QTest::newRow("cell wider than the room after the border")
+        << false << 240 << QStringLiteral("AB") << QList<Placed>() << QStringList() << 2;
+    QTest::newRow("proportional cell wider than the room after the border")
+        << true << 240 << QStringLiteral("AAB A") << QList<Placed>{{'A', 240, 2}, {'A', 240, 10}}
+        << QStringList() << 3;
 }
 
 void VkfToolTest::previewShowsScreen()
 {
     QFETCH(bool, proportional);
+    QFETCH(int, borderLeft);
     QFETCH(QString, text);
     QFETCH(QList<Placed>, cells);
     QFETCH(QStringList, missing);
+    QFETCH(int, dropped);
 
+    const QString font = path(QStringLiteral("preview-%1.vkf").arg(QTest::currentDataTag()));
+    QVERIFY(writeFile(font, knownFile(proportional, borderLeft)));
     const QString png = path(QStringLiteral("preview-%1.png").arg(QTest::currentDataTag()));
-    const ToolRun run = runTool({"preview", knownFilePath(proportional), "--text", text, "--scale", "1",
-                                 "-o", png});
+    const ToolRun run = runTool({"preview", font, "--text", text, "--scale", "1", "-o", png});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     for (const QString &code : missing)
         QVERIFY2(run.err.contains(code.toUtf8()), run.err.constData());
-    if (missing.isEmpty())
+    const QByteArray leftOut =
+        "preview: " + QByteArray::number(dropped) + " characters of the text did not fit";
+    QVERIFY2(run.err.contains(leftOut) == (dropped > 0), run.err.constData());
+    QVERIFY2(run.err.contains("did not fit") == (dropped > 0), run.err.constData());
+    if (missing.isEmpty() && dropped == 0)
         QVERIFY2(run.err.isEmpty(), run.err.constData());
 
     QImage expected(244, 68, QImage::Format_RGB32);
@@ -610,32 +722,33 @@ void VkfToolTest::sheetShowsEveryCharacter()
     const QImage sheet = readPng(compact);
     const QImage all = readPng(every);
     QVERIFY(!sheet.isNull());
-    // Rows of only empty codes (42..61, 72..121) are left out unless asked for.
     QVERIFY(all.height() > sheet.height());
     QCOMPARE(all.width(), sheet.width());
 
     // Each of 'A' and 'B' appears once, at its read-back gray levels, 'B'
     // to the right of 'A' in the same row.
-    auto find = [&](const InkPattern &ink) {
-        QList<QPoint> found;
-        for (int top = 0; top + 7 <= sheet.height(); ++top) {
-            for (int left = 0; left + 5 <= sheet.width(); ++left) {
-                bool same = true;
-                for (int i = 0; i < 35 && same; ++i)
-                    same = sheet.pixel(left + i % 5, top + i / 5)
-                           == qRgb(gray(ink(i % 5, i / 5)), gray(ink(i % 5, i / 5)), gray(ink(i % 5, i / 5)));
-                if (same)
-                    found << QPoint(left, top);
-            }
-        }
-        return found;
-    };
-    const QList<QPoint> a = find(inkOfA);
-    const QList<QPoint> b = find(inkOfB);
+    const QList<QPoint> a = findCell(sheet, inkOfA);
+    const QList<QPoint> b = findCell(sheet, inkOfB);
     QCOMPARE(a.size(), 1);
     QCOMPARE(b.size(), 1);
     QCOMPARE(b.first().y(), a.first().y());
     QVERIFY(b.first().x() > a.first().x() + 5);
+
+    // One label per row shown, left of the first column, where ' ' lies;
+    // rows of only empty codes (42..61, 72..121) are left out unless asked
+    // for, and 'A' stands in the row of 62.
+    const int rowOfA = 'A' - ('A' - 32) % 10;
+    for (const bool everyRow : {false, true}) {
+        const QImage &image = everyRow ? all : sheet;
+        const QList<QPoint> space = findCell(image, noInk);
+        const QList<QPoint> aHere = findCell(image, inkOfA);
+        QCOMPARE(space.size(), 1);
+        QCOMPARE(aHere.size(), 1);
+        const QList<Band> labels = inkBands(image, space.first().x() - 1);
+        const QList<int> rows = shownRows(knownFile(), everyRow);
+        QCOMPARE(labels.size(), rows.size());
+        QCOMPARE(bandBeside(labels, aHere.first().y(), 7), rows.indexOf(rowOfA));
+    }
 }
 
 void VkfToolTest::cArrayEmbedsFile()
@@ -643,12 +756,30 @@ void VkfToolTest::cArrayEmbedsFile()
     const QString header = path(QStringLiteral("font.h"));
     const ToolRun run = runTool({"c-array", knownFilePath(), "-o", header});
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    const QString text = QString::fromUtf8(readAll(header));
+    const QString text = QString::fromUtf8(readFile(header));
     QVERIFY2(text.contains("const unsigned char known_font[] = {"), qPrintable(text.left(400)));
     QVERIFY(text.contains("#define KNOWN_FONT_LENGTH 2029u"));
     QVERIFY(text.contains("5 x 7"));
     QVERIFY(text.contains("32 up to but not including 126"));
     QVERIFY(text.contains("antialias, sharpen, center"));
+
+    // The whole text, twelve bytes to a line.
+    QString expected = QStringLiteral(
+        "/* VKD612 font file known-font.vkf, made into C by vkftool.\n"
+        " * Cell 5 x 7 pixels, codes 32 up to but not including 126, options: antialias, sharpen, center.\n"
+        " * Define it in one source file only. */\n"
+        "#ifndef KNOWN_FONT_VKF_H\n#define KNOWN_FONT_VKF_H\n\n"
+        "#define KNOWN_FONT_LENGTH 2029u\n\n"
+        "const unsigned char known_font[] = {\n");
+    const QByteArray file = knownFile();
+    for (int first = 0; first < file.size(); first += 12) {
+        QStringList line;
+        for (const char byte : file.mid(first, 12))
+            line << QString::asprintf("0x%02x,", quint8(byte));
+        expected += QStringLiteral("    ") + line.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    }
+    expected += QStringLiteral("};\n\n#endif\n");
+    QCOMPARE(text.split(QLatin1Char('\n')), expected.split(QLatin1Char('\n')));
 
     QByteArray bytes;
     const QString body = text.section('{', 1).section('}', 0, 0);
@@ -659,11 +790,34 @@ void VkfToolTest::cArrayEmbedsFile()
 
     const ToolRun named = runTool({"c-array", knownFilePath(), "--name", "lcd_font", "-o", header});
     QCOMPARE(named.exitCode, 0);
-    QVERIFY(readAll(header).contains("const unsigned char lcd_font[] = {"));
+    QVERIFY(readFile(header).contains("const unsigned char lcd_font[] = {"));
 
     const ToolRun badName = runTool({"c-array", knownFilePath(), "--name", "9lives", "-o", header});
     QCOMPARE(badName.exitCode, 1);
     QVERIFY(badName.err.contains("9lives"));
+}
+
+void VkfToolTest::writesToStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("c-array") << QStringList{"c-array"};
+    QTest::newRow("preview") << QStringList{"preview", "--text", "AB"};
+}
+
+// Standard output is a pipe here: written to as it is, it gets what a file
+// would.
+void VkfToolTest::writesToStandardOutput()
+{
+    QFETCH(QStringList, command);
+    QStringList arguments = command;
+    arguments.insert(1, knownFilePath());
+    const QString file = path(QStringLiteral("to-file-%1").arg(QTest::currentDataTag()));
+    const ToolRun toFile = runTool(arguments + QStringList{"-o", file});
+    QVERIFY2(toFile.exitCode == 0, toFile.err.constData());
+    const ToolRun toPipe = runTool(arguments + QStringList{"-o", "/dev/stdout"});
+    QVERIFY2(toPipe.exitCode == 0, toPipe.err.constData());
+    QVERIFY(!toPipe.out.isEmpty());
+    QCOMPARE(toPipe.out, readFile(file));
 }
 
 void VkfToolTest::helpForEachCommand_data()

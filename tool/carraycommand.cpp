@@ -41,28 +41,37 @@ QString headerComment(const QString &path, const vkf::FontFileHeader &h)
         .arg(options.isEmpty() ? QStringLiteral("none") : options.join(QLatin1String(", ")));
 }
 
-QString byteLines(const QByteArray &bytes)
+// "    0x56, 0x4b," and so on, BytesPerLine to a line. A wide range's file
+// has millions of bytes: each is written by hand into room reserved for all.
+void appendByteLines(QByteArray &text, const QByteArray &bytes)
 {
-    QString text;
-    for (int i = 0; i < bytes.size(); ++i) {
-        text += i % BytesPerLine == 0 ? QStringLiteral("    ") : QStringLiteral(" ");
-        text += QStringLiteral("0x%1,").arg(quint8(bytes.at(i)), 2, 16, QLatin1Char('0'));
+    static constexpr char HexDigits[] = "0123456789abcdef";
+    const qsizetype lines = (bytes.size() + BytesPerLine - 1) / BytesPerLine;
+    // " 0x00," for each byte, three more spaces and a newline for each
+    // line, and room for the closing lines.
+    text.reserve(text.size() + 6 * bytes.size() + 4 * lines + 16);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        text.append(i % BytesPerLine == 0 ? "    0x" : " 0x");
+        const auto byte = quint8(bytes.at(i));
+        text.append(HexDigits[byte >> 4]).append(HexDigits[byte & 0x0f]).append(',');
         if (i % BytesPerLine == BytesPerLine - 1 || i == bytes.size() - 1)
-            text += QLatin1Char('\n');
+            text.append('\n');
     }
-    return text;
 }
 
-QString cHeader(const QString &path, const vkf::FontFileHeader &header, const QByteArray &bytes,
-                const QString &name)
+QByteArray cHeader(const QString &path, const vkf::FontFileHeader &header, const QByteArray &bytes,
+                   const QString &name)
 {
     const QString guard = name.toUpper() + QStringLiteral("_VKF_H");
     const QString length = name.toUpper() + QStringLiteral("_LENGTH");
-    return headerComment(path, header)
-           + QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guard)
-           + QStringLiteral("#define %1 %2u\n\n").arg(length).arg(bytes.size())
-           + QStringLiteral("const unsigned char %1[] = {\n").arg(name) + byteLines(bytes)
-           + QStringLiteral("};\n\n#endif\n");
+    QByteArray text = (headerComment(path, header)
+                       + QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guard)
+                       + QStringLiteral("#define %1 %2u\n\n").arg(length).arg(bytes.size())
+                       + QStringLiteral("const unsigned char %1[] = {\n").arg(name))
+                          .toUtf8();
+    appendByteLines(text, bytes);
+    text.append("};\n\n#endif\n");
+    return text;
 }
 
 } // namespace
@@ -93,6 +102,6 @@ int runCArray(const QStringList &arguments)
 
     QByteArray bytes;
     const vkf::FontFileData file = readFontFile(path, &bytes);
-    writeOutput(output, cHeader(path, file.header(), bytes, name).toUtf8());
+    writeOutput(output, cHeader(path, file.header(), bytes, name));
     return 0;
 }

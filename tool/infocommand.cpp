@@ -21,10 +21,10 @@ RecordCounts countRecords(const vkf::FontFileData &file)
     RecordCounts counts;
     const vkf::FontFileHeader &h = file.header();
     for (int code = h.startChar; code < h.endChar; ++code) {
-        const vkf::CharRecord record = file.record(code);
-        if (record.isCustom())
+        const quint8 status = file.status(code);
+        if (status & vkf::StatusCustomBit)
             ++counts.custom;
-        else if (record.status & vkf::StatusPresentBit)
+        else if (status & vkf::StatusPresentBit)
             ++counts.fromFont;
         else
             ++counts.empty;

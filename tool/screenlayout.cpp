@@ -7,18 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool fileHas(const vkf::FontFileData &file, uint code)
-{
-    const vkf::FontFileHeader &h = file.header();
-    if (code < h.startChar || code >= h.endChar)
-        return false;
-    return file.record(int(code)).holdsCharacter();
-}
-
-} // namespace
-
 TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
 {
     const vkf::FontFileHeader &h = file.header();
@@ -38,10 +26,10 @@ TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
         }
         PlacedCell cell;
         cell.code = code;
-        cell.present = fileHas(file, code);
+        cell.present = holdsCharacter(file, int(code));
         cell.width = h.cellWidth;
         if (cell.present && proportional)
-            cell.width = qMin<int>(file.record(int(code)).charWidth, h.cellWidth);
+            cell.width = qMin<int>(file.charWidth(int(code)), h.cellWidth);
         if (!cell.present && !layout.missing.contains(code))
             layout.missing << code;
 
@@ -69,13 +57,14 @@ void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int
                  int columns, int scale)
 {
     const vkf::FontFileHeader &h = file.header();
-    const vkf::CharRecord record = file.record(code);
-    for (int y = 0; y < h.cellHeight; ++y) {
-        for (int x = 0; x < columns && x < h.cellWidth; ++x) {
-            const int gray = vkf::grayForInk(record.ink(h.cellWidth * y + x));
-            painter.fillRect(left + x * scale, top + y * scale, scale, scale, QColor(gray, gray, gray));
-        }
-    }
+    const int shown = qMin<int>(columns, h.cellWidth);
+    if (shown <= 0 || h.cellHeight == 0)
+        return;
+    // Drawn without smoothing, each pixel fills a whole block: exact up to
+    // scale 16, while Qt's fixed-point stepping shifts block edges from 18 on.
+    const QRect trimmedCell(h.trimLeft, h.trimTop, shown, h.cellHeight);
+    painter.drawImage(QRect(left, top, shown * scale, h.cellHeight * scale), file.recordImage(code),
+                      trimmedCell);
 }
 
 QImage drawScreen(const vkf::FontFileData &file, const TextLayout &layout)

@@ -7,6 +7,12 @@
 #include <QPainter>
 #include <QString>
 
+// From the font or custom, read from the status byte alone.
+inline bool holdsCharacter(const vkf::FontFileData &file, int code)
+{
+    return file.status(code) & (vkf::StatusPresentBit | vkf::StatusCustomBit);
+}
+
 // One cell of a text on the screen: where its top-left pixel lies, and
 // whether the file has a character for it (else it shows empty).
 struct PlacedCell
@@ -41,6 +47,7 @@ QImage enlargedScreen(const QImage &screen, int scale, bool frame);
 constexpr QRgb FrameColor = 0xff3050a0;
 
 // Paints the first columns of a record's trimmed cell, each pixel as a
-// scale x scale block, with its top-left corner at (left, top).
+// scale x scale block (scale at most 16), with its top-left corner at
+// (left, top).
 void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int left, int top,
                  int columns, int scale);

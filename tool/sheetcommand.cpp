@@ -29,7 +29,7 @@ QList<int> shownRows(const vkf::FontFileData &file, bool everyRow)
         const int last = qMin<int>(first + CodesPerRow, h.endChar);
         bool empty = true;
         for (int code = first; code < last && empty; ++code)
-            empty = !file.record(code).holdsCharacter();
+            empty = !holdsCharacter(file, code);
         if (!empty || everyRow || last == h.endChar)
             rows << first;
     }
@@ -47,14 +47,14 @@ QFont labelFont()
 void paintCell(QPainter &painter, const vkf::FontFileData &file, int code,
                const QRect &box, int scale)
 {
-    const vkf::FontFileHeader &h = file.header();
-    const vkf::CharRecord record = file.record(code);
-    if (!record.holdsCharacter())
+    if (!holdsCharacter(file, code))
         return;
-    painter.setPen(QColor::fromRgb(record.isCustom() ? CustomOutline : FontOutline));
+    const vkf::FontFileHeader &h = file.header();
+    const bool custom = file.status(code) & vkf::StatusCustomBit;
+    painter.setPen(QColor::fromRgb(custom ? CustomOutline : FontOutline));
     painter.drawRect(box.adjusted(-1, -1, 0, 0));
     if (h.options & vkf::ProportionalBit) {
-        const int width = qMin<int>(record.charWidth, h.cellWidth) * scale;
+        const int width = qMin<int>(file.charWidth(code), h.cellWidth) * scale;
         painter.fillRect(box.left(), box.bottom() + 2, width, 1, QColor::fromRgb(WidthMark));
     }
     paintRecord(painter, file, code, box.left(), box.top(), h.cellWidth, scale);
