@@ -31,8 +31,10 @@ DialogAnswerer::DialogAnswerer()
 
 DialogAnswerer::~DialogAnswerer()
 {
-    if (lastAnswered)
-        lastAnswered->removeEventFilter(this);
+    for (const QPointer<QWidget> &dialog : answeredOpen) {
+        if (dialog)
+            dialog->removeEventFilter(this);
+    }
 }
 
 void DialogAnswerer::acceptFile(const QString &path)
@@ -179,9 +181,7 @@ void DialogAnswerer::dismiss(QWidget *dialog)
 
 void DialogAnswerer::answered(QWidget *dialog)
 {
-    if (lastAnswered)
-        lastAnswered->removeEventFilter(this);
-    lastAnswered = dialog;
+    answeredOpen << dialog;
     stillOpenPolls = 0;
     dialog->installEventFilter(this);
 }
@@ -189,9 +189,9 @@ void DialogAnswerer::answered(QWidget *dialog)
 bool DialogAnswerer::eventFilter(QObject *watched, QEvent *event)
 {
     // Once hidden, the same dialog may be shown again and needs a new answer.
-    if (event->type() == QEvent::Hide && watched == lastAnswered) {
+    if (event->type() == QEvent::Hide && answeredOpen.contains(watched)) {
         watched->removeEventFilter(this);
-        lastAnswered = nullptr;
+        answeredOpen.removeAll(watched);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -201,7 +201,7 @@ void DialogAnswerer::poll()
     QWidget *dialog = openDialog();
     if (!dialog || !dialog->isVisible())
         return;
-    if (dialog == lastAnswered) {
+    if (answeredOpen.contains(dialog)) {
         // Answered but still open: it refused the answer.
         if (++stillOpenPolls >= StuckPolls) {
             stillOpenPolls = 0;

@@ -103,8 +103,10 @@ private:
 
     std::deque<Action> actions;
     QTimer timer;
-    // The dialog last answered, until it hides; polls it stayed open since.
-    QPointer<QWidget> lastAnswered;
+    // The dialogs answered and not yet hidden: one whose answer opened a
+    // nested dialog is among them until it closes after that one. Polls the
+    // open dialog has stayed open since it was answered.
+    QList<QPointer<QWidget>> answeredOpen;
     int stillOpenPolls = 0;
     QStringList errors;
     QStringList unexpectedDialogs;

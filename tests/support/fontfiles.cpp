@@ -26,6 +26,8 @@ void saveThroughDialog(MainWindow &window, const QString &path, bool replace)
     if (replace)
         answers.pressButton(QMessageBox::Yes);
     MainWindowAccess(window).exportToFile();
+    QVERIFY2(answers.unexpected().isEmpty(),
+             qPrintable(answers.unexpected().join(", ") + " / " + answers.errorTexts().join(", ")));
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(), QStringList());
@@ -39,6 +41,8 @@ void loadThroughDialog(MainWindow &window, const QString &path, const QString &e
     if (!error.isNull())
         answers.closeError();
     MainWindowAccess(window).loadFromFile();
+    QVERIFY2(answers.unexpected().isEmpty(),
+             qPrintable(answers.unexpected().join(", ") + " / " + answers.errorTexts().join(", ")));
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
