@@ -98,6 +98,7 @@ private slots:
 
     void selectionLabel_data();
     void selectionLabel();
+    void selectionLabelIsTranslated();
     void rowLabelIgnoresPress();
     void pressBeyondEndReselects_data();
     void pressBeyondEndReselects();
@@ -177,6 +178,17 @@ void EditorTest::selectionLabel()
     QVERIFY(in.ui().revertPB->isEnabled());
     QCOMPARE(in.ui().selectedL->text(), selectedText(code + 1));
     QVERIFY(answers.seen().isEmpty());
+}
+
+void EditorTest::selectionLabelIsTranslated()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    press(in, 'A');
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(in.ui().selectedL->text(), QStringLiteral("<") + selectedText('A') + QStringLiteral(">"));
 }
 
 void EditorTest::rowLabelIgnoresPress()

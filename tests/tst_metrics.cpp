@@ -2,8 +2,8 @@
 
 #include "windowaccess.h"
 #include "metrics/lcdlayout.h"
+#include "testutil.h"
 
-#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -23,20 +23,6 @@ void setTrims(Ui_MainWindow &ui, int top, int bottom, int left, int right)
     ui.TrimLeftSB->setValue(left);
     ui.TrimRightSB->setValue(right);
 }
-
-// Marks every text it translates in the window's context.
-class MarkingTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char * = nullptr,
-                      int = -1) const override
-    {
-        if (qstrcmp(context, "MainWindow") != 0)
-            return QString();
-        return QStringLiteral("<") + QString::fromUtf8(sourceText) + QStringLiteral(">");
-    }
-};
 
 } // namespace
 

@@ -115,6 +115,7 @@ private slots:
     void topOfRange();
     void showAllClickRebuildsFromStore();
     void waitCursorDuringRebuild();
+    void rowLabelIsTranslated();
 };
 
 void TableTest::initTestCase()
@@ -441,6 +442,18 @@ void TableTest::waitCursorDuringRebuild()
     in.ui().endSB->setValue(500);
     QCOMPARE(during, QList<Qt::CursorShape>{Qt::WaitCursor});
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TableTest::rowLabelIsTranslated()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess access(*window);
+    MarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    access.updateTable();
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(access.ui().charListTW->item(0, 0)->text(),
+             QStringLiteral("<") + rowLabel(32) + QStringLiteral(">"));
 }
 
 QTEST_MAIN(TableTest)

@@ -9,9 +9,25 @@
 #include <QList>
 #include <QString>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 // Small helpers that many tests share.
+
+// Marks every text it translates in the window's context, so that a test
+// sees which texts go through the translation function.
+class MarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char * = nullptr,
+                      int = -1) const override
+    {
+        if (qstrcmp(context, "MainWindow") != 0)
+            return QString();
+        return QStringLiteral("<") + QString::fromUtf8(sourceText) + QStringLiteral(">");
+    }
+};
 
 inline QByteArray readFile(const QString &path)
 {
