@@ -181,6 +181,7 @@ private slots:
     void customShortCut_data();
     void customShortCut();
     void nonCustomIsDrawn();
+    void fontMergingIsNotKept();
     void darkenIsChannelMinimum();
     void mergeWithoutAntialiasing();
     void mergeTakesTheDarker();
@@ -351,6 +352,33 @@ void RenderTest::nonCustomIsDrawn()
     QCOMPARE(drawn, straightforwardGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
     QCOMPARE(drawn.dotsPerMeterX(), 2835);
     QCOMPARE(drawn.dotsPerMeterY(), 2835);
+}
+
+// The preview leaves the window's font without font merging; the drawing
+// sets a whole strategy of its own, so a code the font lacks is still
+// drawn from another font.
+void RenderTest::fontMergingIsNotKept()
+{
+    const QFont serif = bookFont(QStringLiteral("DejaVu Serif"), 12);
+    int borrowed = -1;
+    for (int code = 0x100; code < 0x3000 && borrowed < 0; ++code) {
+        if (!fontHas(dejaVuSans(), code) && fontHas(serif, code))
+            borrowed = code;
+    }
+    if (borrowed < 0)
+        QSKIP("No installed font has a code that DejaVu Sans lacks");
+    const QImage plain = straightforwardGlyph(dejaVuSans(), 12, borrowed, 20, 24, true, false, false);
+    QImage blank(20, 24, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    if (plain.convertToFormat(QImage::Format_RGB32) == blank)
+        QSKIP("The fallback font draws nothing for the borrowed code");
+
+    QFont unmerged = dejaVuSans();
+    unmerged.setStyleStrategy(QFont::NoFontMerging);
+    auto window = makeDejaVuWindow(12);
+    MainWindowAccess access(*window);
+    QCOMPARE(access.renderChar(unmerged, 12, borrowed, 20, 24, true, false, false), plain);
+    QCOMPARE(renderGlyph(unmerged, 12, borrowed, 20, 24, true, false, false), plain);
 }
 
 void RenderTest::darkenIsChannelMinimum()
