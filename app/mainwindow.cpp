@@ -1,7 +1,7 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "editor/charbox.h"
-#include "fontfile/vkfexport.h"
+#include "app/charbox.h"
+#include "core/fontfile/vkfexport.h"
 #include "ui_mainwindow.h"
 
 MainWindow::MainWindow(QWidget *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/cellmeasure.h"
-#include "render/charentry.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/charentry.h"
 
 #include <QFont>
 #include <QImage>

@@ -8,10 +8,9 @@
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
 
-#include "freetype_baseline.h"
-#include "windowaccess.h"
-#include "editor/tablecell.h"
-#include "ui_mainwindow.h"
+#include "bench/freetype_baseline.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,11 +128,8 @@ void clickCell(MainWindowAccess &access, int row, int column)
 QPoint cellOf(MainWindowAccess &access, int code)
 {
     QTableWidget *table = access.ui().charListTW;
-    for (int row = 0; row < table->rowCount(); ++row)
-        for (int column = 1; column < table->columnCount(); ++column)
-            if (auto *cell = static_cast<TableCell *>(table->item(row, column)))
-                if (cell->code == code)
-                    return QPoint(column, row);
+    if (TableCell *cell = cellOfCode(table, code))
+        return QPoint(cell->column(), cell->row());
     std::fprintf(stderr, "code %d is not in the table\n", code);
     std::exit(1);
 }

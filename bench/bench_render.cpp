@@ -1,9 +1,9 @@
 // Measuring and rendering the widest range in DejaVu Sans at 8 points,
 // beside the floor set by FreeType alone.
 
-#include "freetype_baseline.h"
-#include "render/cellmeasure.h"
-#include "render/glyph.h"
+#include "bench/freetype_baseline.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/glyph.h"
 
 #include <QFont>
 #include <QGuiApplication>

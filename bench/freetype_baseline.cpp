@@ -1,6 +1,6 @@
-#include "freetype_baseline.h"
+#include "bench/freetype_baseline.h"
 
-#include "render/cellmeasure.h"
+#include "core/render/cellmeasure.h"
 
 #include <QProcess>
 

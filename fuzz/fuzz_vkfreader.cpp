@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the font file reader: every input must either be
 // refused or read whole, without reading past its end.
 
-#include "fontfile/vkfformat.h"
+#include "core/fontfile/vkfformat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Writes seed files for the reader's fuzzer: valid files of several cell
 // sizes, trims, ranges and record kinds, made by the writer itself.
 
-#include "fontfile/vkfformat.h"
+#include "core/fontfile/vkfformat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "editor/charbox.h"
-#include "editor/tablecell.h"
-#include "windowaccess.h"
-#include "testutil.h"
-#include "render/gray.h"
+#include "tests/support/dialoganswerer.h"
+#include "app/charbox.h"
+#include "app/tablecell.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
+#include "core/render/gray.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

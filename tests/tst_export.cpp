@@ -1,10 +1,10 @@
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "fontfile/vkfformat.h"
-#include "fontfiles.h"
-#include "windowaccess.h"
-#include "testutil.h"
+#include "tests/support/dialoganswerer.h"
+#include "core/fontfile/vkfformat.h"
+#include "tests/support/fontfiles.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

@@ -2,12 +2,12 @@
 
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "editorstate.h"
-#include "fontfile/vkfformat.h"
-#include "fontfiles.h"
-#include "windowaccess.h"
-#include "testutil.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/editorstate.h"
+#include "core/fontfile/vkfformat.h"
+#include "tests/support/fontfiles.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

@@ -1,7 +1,7 @@
-#include "fontfile/vkfexport.h"
-#include "fontfile/vkfformat.h"
-#include "render/cellmeasure.h"
-#include "testfonts.h"
+#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/vkfformat.h"
+#include "core/render/cellmeasure.h"
+#include "tests/support/testfonts.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

@@ -2,9 +2,9 @@
 
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "testutil.h"
-#include "windowaccess.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
 
 #include <QtTest>
 

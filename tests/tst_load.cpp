@@ -1,11 +1,11 @@
 #include "ui_mainwindow.h"
 
-#include "editorstate.h"
-#include "fontfile/vkfformat.h"
-#include "fontfiles.h"
-#include "windowaccess.h"
-#include "testutil.h"
-#include "render/glyph.h"
+#include "tests/support/editorstate.h"
+#include "core/fontfile/vkfformat.h"
+#include "tests/support/fontfiles.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
+#include "core/render/glyph.h"
 
 #include <QFontDatabase>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "ui_mainwindow.h"
 
-#include "windowaccess.h"
-#include "metrics/lcdlayout.h"
-#include "testutil.h"
+#include "tests/support/windowaccess.h"
+#include "core/lcd/lcdlayout.h"
+#include "tests/support/testutil.h"
 
 #include <QtTest>
 

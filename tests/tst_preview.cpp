@@ -1,7 +1,7 @@
 #include "ui_mainwindow.h"
 
-#include "windowaccess.h"
-#include "metrics/previewimage.h"
+#include "tests/support/windowaccess.h"
+#include "core/lcd/previewimage.h"
 
 #include <QtTest>
 

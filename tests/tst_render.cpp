@@ -1,11 +1,11 @@
 // The form header is generated per target, so name it here before the window access needs it.
 #include "ui_mainwindow.h"
 
-#include "windowaccess.h"
-#include "metrics/lcdlayout.h"
-#include "render/cellmeasure.h"
-#include "render/glyph.h"
-#include "render/gray.h"
+#include "tests/support/windowaccess.h"
+#include "core/lcd/lcdlayout.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/glyph.h"
+#include "core/render/gray.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

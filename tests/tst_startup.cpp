@@ -3,9 +3,9 @@
 
 #include "ui_mainwindow.h"
 
-#include "editor/tablecell.h"
-#include "windowaccess.h"
-#include "testutil.h"
+#include "app/tablecell.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
 
 #include <QRawFont>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "ui_mainwindow.h"
 
-#include "editor/tablecell.h"
-#include "windowaccess.h"
-#include "testutil.h"
+#include "app/tablecell.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/testutil.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

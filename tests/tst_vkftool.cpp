@@ -1,8 +1,8 @@
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "testutil.h"
-#include "windowaccess.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
 
 #include <QFontDatabase>
 #include <QImage>

@@ -1,7 +1,7 @@
 // c-array: a C header that embeds a font file for firmware.
 
-#include "commands.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "tool/toolsupport.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

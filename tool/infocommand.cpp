@@ -1,7 +1,7 @@
 // info: a font file's header and records in plain words or as JSON.
 
-#include "commands.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "tool/toolsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // vkftool: the editor's command-line companion.
 
-#include "commands.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "tool/toolsupport.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

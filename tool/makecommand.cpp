@@ -1,12 +1,12 @@
 // make: renders an installed font into a font file, byte for byte as the
 // editor's save does for the same font and settings.
 
-#include "commands.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "tool/toolsupport.h"
 
-#include "fontfile/vkfexport.h"
-#include "metrics/lcdlayout.h"
-#include "render/cellmeasure.h"
+#include "core/fontfile/vkfexport.h"
+#include "core/lcd/lcdlayout.h"
+#include "core/render/cellmeasure.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,8 +1,8 @@
 // preview: the module's screen showing a text, from the file's pixels alone.
 
-#include "commands.h"
-#include "screenlayout.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "core/lcd/screenlayout.h"
+#include "tool/toolsupport.h"
 
 namespace {
 

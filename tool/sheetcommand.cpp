@@ -1,9 +1,9 @@
 // sheet: every code of a font file in a grid, ten to a row as in the
 // editor's table, each row labelled with its first code.
 
-#include "commands.h"
-#include "screenlayout.h"
-#include "toolsupport.h"
+#include "tool/commands.h"
+#include "core/lcd/screenlayout.h"
+#include "tool/toolsupport.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "toolsupport.h"
+#include "tool/toolsupport.h"
 
-#include "fontfile/vkfexport.h"
+#include "core/fontfile/vkfexport.h"
 
 #include <QBuffer>
 #include <QFile>

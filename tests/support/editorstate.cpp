@@ -1,8 +1,8 @@
-#include "editorstate.h"
+#include "tests/support/editorstate.h"
 
-#include "editor/tablecell.h"
-#include "testutil.h"
-#include "windowaccess.h"
+#include "app/tablecell.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "fontfiles.h"
+#include "tests/support/fontfiles.h"
 
-#include "dialoganswerer.h"
-#include "windowaccess.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/windowaccess.h"
 
 #include <QtTest>
 

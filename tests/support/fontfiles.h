@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fontfile/vkfformat.h"
+#include "core/fontfile/vkfformat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/tablecell.h"
+#include "app/tablecell.h"
 #include "ui_mainwindow.h"
 
 #include <QByteArray>

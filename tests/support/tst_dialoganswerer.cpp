@@ -4,8 +4,8 @@
 
 #include "ui_mainwindow.h"
 
-#include "dialoganswerer.h"
-#include "windowaccess.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/windowaccess.h"
 
 #include <QErrorMessage>
 #include <QFileDialog>

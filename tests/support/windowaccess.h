@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/mainwindow.h"
-#include "editor/charbox.h"
-#include "testfonts.h"
+#include "app/charbox.h"
+#include "tests/support/testfonts.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "windowaccess.h"
+#include "tests/support/windowaccess.h"
 
 std::unique_ptr<MainWindow> makeDejaVuWindow(int pointSize)
 {

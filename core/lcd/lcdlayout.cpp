@@ -1,4 +1,4 @@
-#include "lcdlayout.h"
+#include "core/lcd/lcdlayout.h"
 
 namespace {
 

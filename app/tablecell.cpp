@@ -1,4 +1,4 @@
-#include "tablecell.h"
+#include "app/tablecell.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include "screenlayout.h"
+#include "core/lcd/screenlayout.h"
 
-#include "metrics/lcdlayout.h"
-#include "toolsupport.h"
+#include "core/lcd/lcdlayout.h"
 
 #include <QPainter>
 

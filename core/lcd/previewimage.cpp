@@ -1,6 +1,6 @@
-#include "previewimage.h"
+#include "core/lcd/previewimage.h"
 
-#include "render/gray.h"
+#include "core/render/gray.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,6 +1,6 @@
-#include "glyph.h"
+#include "core/render/glyph.h"
 
-#include "gray.h"
+#include "core/render/gray.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lcdlayout.h"
+#include "core/lcd/lcdlayout.h"
 
 #include <QImage>
 

@@ -2,12 +2,12 @@
 
 #include "app/mainwindow.h"
 
-#include "charbox.h"
-#include "render/cellmeasure.h"
-#include "render/glyph.h"
-#include "render/gray.h"
-#include "metrics/previewimage.h"
-#include "tablecell.h"
+#include "app/charbox.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/glyph.h"
+#include "core/render/gray.h"
+#include "core/lcd/previewimage.h"
+#include "app/tablecell.h"
 #include "ui_mainwindow.h"
 
 #include <QMessageBox>

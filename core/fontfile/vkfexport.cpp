@@ -1,7 +1,7 @@
-#include "vkfexport.h"
+#include "core/fontfile/vkfexport.h"
 
-#include "render/cellmeasure.h"
-#include "render/glyph.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/glyph.h"
 
 #include <QFileDevice>
 #include <QFileInfo>

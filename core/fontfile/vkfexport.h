@@ -1,8 +1,8 @@
 #pragma once
 
-#include "metrics/lcdlayout.h"
-#include "render/charentry.h"
-#include "vkfformat.h"
+#include "core/lcd/lcdlayout.h"
+#include "core/render/charentry.h"
+#include "core/fontfile/vkfformat.h"
 
 #include <QFont>
 

@@ -1,4 +1,4 @@
-#include "charbox.h"
+#include "app/charbox.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "cellmeasure.h"
+#include "core/render/cellmeasure.h"
 
-#include "glyph.h"
+#include "core/render/glyph.h"
 
 #include <QFontDatabase>
 

@@ -3,8 +3,8 @@
 #include "app/mainwindow.h"
 
 #include "ui_mainwindow.h"
-#include "vkfexport.h"
-#include "vkfformat.h"
+#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/vkfformat.h"
 
 #include <QErrorMessage>
 #include <QFile>

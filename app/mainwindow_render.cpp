@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 
-#include "cellmeasure.h"
-#include "glyph.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/glyph.h"
 #include "ui_mainwindow.h"
 
 #include <QFontDialog>

@@ -2,9 +2,9 @@
 
 #include "app/mainwindow.h"
 
-#include "editor/charbox.h"
-#include "lcdlayout.h"
-#include "previewimage.h"
+#include "app/charbox.h"
+#include "core/lcd/lcdlayout.h"
+#include "core/lcd/previewimage.h"
 #include "ui_mainwindow.h"
 
 #include <QPixmap>

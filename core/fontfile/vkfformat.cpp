@@ -1,7 +1,7 @@
-#include "vkfformat.h"
+#include "core/fontfile/vkfformat.h"
 
-#include "render/glyph.h"
-#include "render/gray.h"
+#include "core/render/glyph.h"
+#include "core/render/gray.h"
 
 #include <QtEndian>
 
