@@ -26,6 +26,7 @@ void CharBox::mousePressEvent(QMouseEvent *event)
     const QPoint position = event->position().toPoint();
     lastX = position.x();
     lastY = position.y();
+    emit editStarted();
     emit mouseEvent(lastX, lastY, lightens());
 }
 
@@ -39,6 +40,7 @@ void CharBox::mouseMoveEvent(QMouseEvent *event)
 void CharBox::mouseReleaseEvent(QMouseEvent *)
 {
     timer.stop();
+    emit editFinished();
 }
 
 void CharBox::timerExpired()

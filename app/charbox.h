@@ -22,6 +22,9 @@ public:
 
 signals:
     void mouseEvent(int x, int y, bool lighten);
+    // A press begins, and its release ends, the edits of one gesture.
+    void editStarted();
+    void editFinished();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

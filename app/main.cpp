@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/startoptions.h"
 
 #include <QApplication>
 
@@ -7,9 +8,14 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vkd612-font-editor"));
+    QApplication::setApplicationVersion(QStringLiteral(VKF_VERSION));
+    const QString file = fileFromCommandLine(app);
     // The window holds the whole character store, too large for the stack.
     auto window = std::make_unique<MainWindow>();
     window->show();
+    if (!file.isEmpty())
+        window->openFile(file);
     const int result = app.exec();
     window.reset();
     return result;

@@ -15,14 +15,24 @@ MainWindow::MainWindow(QWidget *parent)
     selectedChar = 32;
 
     ui->setupUi(this);
+    formTitle = windowTitle();
     charBox = new CharBox();
     ui->charVL->addWidget(charBox);
     connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
+    connect(charBox, &CharBox::editStarted, this, &MainWindow::beginStroke);
+    connect(charBox, &CharBox::editFinished, this, &MainWindow::endStroke);
+    setUpHistory();
+    setUpFileShortcuts();
+    setAcceptDrops(true);
 
     calcMaxCharSize();
     updateTable();
     optionsUpdated();
     charSelected(0, 1);
+
+    // The start-up state is what counts as saved until a save or a load.
+    recordedPointSize = ui->fontSizeSB->value();
+    savedControls = recordedControls();
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/charstate.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/charentry.h"
 
@@ -7,9 +8,14 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QSize>
+#include <QStringList>
 #include <QThreadPool>
+#include <QUndoStack>
 
 class CharBox;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class Ui_MainWindow;
 
 namespace vkf {
@@ -28,6 +34,18 @@ public:
 
     void clearChars();
     void resizeChars();
+
+    // Loads a file named on the command line or dropped on the window,
+    // asking first when there are unsaved changes.
+    void openFile(const QString &fileName);
+    // The store or a control that the file records differs from the file
+    // last saved or loaded (or from the start-up state).
+    bool isModified() const { return modified; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void showFontSelection();
@@ -48,11 +66,49 @@ private slots:
 
 private:
     void showFileError(const QString &message);
-    void saveFontFile(const QString &fileName);
-    void loadFontFile(const QString &fileName);
+    bool saveFontFile(const QString &fileName);
+    bool loadFontFile(const QString &fileName);
+    // Save with the dialog, or to the file at hand without it; false when
+    // cancelled, refused or failed.
+    bool saveWithDialog();
+    bool saveToFileAtHand();
+    bool refusedForSaving();
+    // Asks whether to save unsaved changes before what would lose them;
+    // false when the user cancels or the save does not succeed.
+    bool saveChangesBefore(const QString &question);
+    QString fileAtHandName() const;
+    void setUpFileShortcuts();
     vkf::ExportSettings exportSettings() const;
     void restoreFromHeader(const vkf::FontFileHeader &header);
     void readCustomChars(const vkf::FontFileData &file, bool everyCharacter);
+
+    // The history of changes to the store.
+    void setUpHistory();
+    CharState charState(int code) const;
+    void putCharState(int code, const CharState &state);
+    StoreState storeState(int pointSize) const;
+    void restoreChar(int code, const CharState &state);
+    void restoreStore(const StoreState &state);
+    void showRestoredChar(int code);
+    bool recording() const { return historyPauses == 0; }
+    void record(QUndoCommand *command);
+    void beginStroke();
+    void endStroke();
+    void undoStep();
+    void redoStep();
+    QStringList recordedControls() const;
+    void markSaved(const QString &fileName);
+    void updateModified();
+    void updateTitle();
+
+    // Keeps changes made meanwhile out of the history: they are recorded
+    // as a whole, or are the history's own.
+    struct PausedHistory
+    {
+        explicit PausedHistory(MainWindow &window) : w(window) { ++w.historyPauses; }
+        ~PausedHistory() { --w.historyPauses; }
+        MainWindow &w;
+    };
 
     Ui_MainWindow *ui;
     CharBox *charBox;
@@ -67,5 +123,26 @@ private:
     // Threads that help draw a save's characters, kept with their fonts.
     QThreadPool exportHelpers;
 
+    QUndoStack history;
+    int historyPauses = 0;
+    // The press of the editor being recorded, up to its release.
+    struct Stroke
+    {
+        bool active = false;
+        int code = 0;
+        CharState before;
+    } stroke;
+    // Set while the preview writes the width box, whose changes then follow
+    // from another change rather than from the user.
+    bool redrawingExample = false;
+    // The point size of the latest settled state, for undoing a new one.
+    int recordedPointSize = 0;
+    QStringList savedControls;
+    bool modified = false;
+    QString currentFile;
+    QString formTitle;
+
     friend class MainWindowAccess;
+    friend class CharCommand;
+    friend class StoreCommand;
 };

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charbox.h"
+#include "app/undocommands.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
 #include "core/render/gray.h"
@@ -136,6 +137,7 @@ void MainWindow::charSelected(int row, int column)
                 fallBack();
             return;
         }
+        CharState before = charState(selectedChar);
         CharEntry &entry = chars[selectedChar];
         auto *blank = new QImage(maxCharWidth, maxCharHeight, QImage::Format_RGB32);
         if (!blank->isNull()) {
@@ -147,6 +149,7 @@ void MainWindow::charSelected(int row, int column)
         entry.width = ui->proportionalCB->isChecked() ? 1 : maxCharWidth;
         cell->missing = false;
         cell->setData(Qt::DisplayRole, QStringLiteral("CST"));
+        record(new CreateCharCommand(this, selectedChar, std::move(before), charState(selectedChar)));
     }
 
     ui->revertPB->setEnabled(chars[selectedChar].custom);
@@ -160,6 +163,10 @@ void MainWindow::charSelected(int row, int column)
 
 void MainWindow::exampleChanged(int x, int y, bool lighter)
 {
+    // An edit outside a press of the editor is a step of its own.
+    const bool ownStep = !stroke.active;
+    if (ownStep)
+        beginStroke();
     CharEntry &entry = chars[selectedChar];
     if (!entry.custom) {
         const QImage picture = renderChar(currentFont, ui->fontSizeSB->value(), selectedChar,
@@ -186,11 +193,15 @@ void MainWindow::exampleChanged(int x, int y, bool lighter)
 
     updateExample();
     ui->revertPB->setEnabled(entry.custom);
+    if (ownStep)
+        endStroke();
 }
 
 void MainWindow::revertChar()
 {
-    CharEntry &entry = chars[selectedChar];
+    const int code = selectedChar;
+    CharState before = charState(code);
+    CharEntry &entry = chars[code];
     if (entry.custom) {
         entry.custom = false;
         delete entry.image;
@@ -198,10 +209,19 @@ void MainWindow::revertChar()
     }
     updateExample();
     updateTable();
+    // Nothing is left to revert.
+    ui->revertPB->setEnabled(chars[selectedChar].custom);
+    if (before.custom)
+        record(new RevertCommand(this, code, std::move(before), charState(code)));
 }
 
 void MainWindow::propWidthUpdated()
 {
-    chars[selectedChar].width = ui->custCharPropWidthSB->value();
+    const int code = selectedChar;
+    CharState before = charState(code);
+    chars[code].width = ui->custCharPropWidthSB->value();
     updateExample();
+    // The preview's own writes follow from other changes, recorded there.
+    if (!redrawingExample && before.custom && chars[code].width != before.width)
+        record(new WidthCommand(this, code, std::move(before), charState(code)));
 }

@@ -2,13 +2,46 @@
 
 #include "app/mainwindow.h"
 
-#include "ui_mainwindow.h"
+#include "app/editorsettings.h"
 #include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
+#include "ui_mainwindow.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QErrorMessage>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+
+namespace {
+
+const QString FolderKey = QStringLiteral("files/folder");
+
+QString lastFolder()
+{
+    return editorSettings().value(FolderKey).toString();
+}
+
+void rememberFolder(const QString &fileName)
+{
+    editorSettings().setValue(FolderKey, QFileInfo(fileName).absolutePath());
+}
+
+// The font file a drop brings, or an empty text.
+QString droppedFontFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return QString();
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive))
+        return QString();
+    return url.toLocalFile();
+}
+
+} // namespace
 
 void MainWindow::showFileError(const QString &message)
 {
@@ -44,33 +77,81 @@ vkf::ExportSettings MainWindow::exportSettings() const
     return s;
 }
 
-void MainWindow::exportToFile()
+void MainWindow::setUpFileShortcuts()
+{
+    const auto shortcut = [this](const QString &text, const QKeySequence &key, auto slot) {
+        auto *action = new QAction(text, this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    shortcut(tr("Save"), QKeySequence::Save, [this] { saveToFileAtHand(); });
+    shortcut(tr("Save As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportToFile(); });
+    shortcut(tr("Load..."), QKeySequence::Open, [this] { loadFromFile(); });
+    shortcut(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+}
+
+bool MainWindow::refusedForSaving()
 {
     // Refuse what the file cannot describe before anything is touched.
     switch (vkf::exportProblem(exportSettings())) {
     case vkf::ExportProblem::NoCell:
         showFileError(tr("The font has no character in the selected range, so there is nothing to save."));
-        return;
+        return true;
     case vkf::ExportProblem::CellTooLarge:
         showFileError(tr("The trimmed character cell is larger than 255 pixels and cannot be saved."));
-        return;
+        return true;
     case vkf::ExportProblem::None:
         break;
     }
-
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Destination File"), QString(),
-                                                          tr("Font Files(*.vkf)"));
-    if (fileName.isEmpty())
-        return;
-    saveFontFile(fileName);
+    return false;
 }
 
-void MainWindow::saveFontFile(const QString &fileName)
+void MainWindow::exportToFile()
+{
+    saveWithDialog();
+}
+
+bool MainWindow::saveWithDialog()
+{
+    if (refusedForSaving())
+        return false;
+
+    QFileDialog dialog(this, tr("Destination File"), QString(), tr("Font Files(*.vkf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The "replace?" question then names the file really written.
+    dialog.setDefaultSuffix(QStringLiteral("vkf"));
+    if (!currentFile.isEmpty()) {
+        dialog.selectFile(currentFile);
+    } else {
+        const QString folder = lastFolder();
+        if (!folder.isEmpty())
+            dialog.setDirectory(folder);
+        QString name = QStringLiteral("%1 %2.vkf").arg(currentFont.family()).arg(ui->fontSizeSB->value());
+        dialog.selectFile(name.replace(QLatin1Char('/'), QLatin1Char('-')));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    rememberFolder(fileName);
+    return saveFontFile(fileName);
+}
+
+bool MainWindow::saveToFileAtHand()
+{
+    if (currentFile.isEmpty())
+        return saveWithDialog();
+    if (refusedForSaving())
+        return false;
+    return saveFontFile(currentFile);
+}
+
+bool MainWindow::saveFontFile(const QString &fileName)
 {
     vkf::FileDestination destination(fileName);
     if (!destination.open()) {
         showFileError(tr("Could not create the specified file for writing."));
-        return;
+        return false;
     }
 
     setCursor(Qt::WaitCursor);
@@ -79,8 +160,12 @@ void MainWindow::saveFontFile(const QString &fileName)
     const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars, &exportHelpers);
     const bool written = destination.write(bytes);
     setCursor(Qt::ArrowCursor);
-    if (!written)
+    if (!written) {
         showFileError(tr("Could not write the font file. The file is left as it was."));
+        return false;
+    }
+    markSaved(fileName);
+    return true;
 }
 
 void MainWindow::restoreFromHeader(const vkf::FontFileHeader &header)
@@ -130,25 +215,85 @@ void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharac
 
 void MainWindow::loadFromFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), QString(),
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), lastFolder(),
                                                           tr("Font Files(*.vkf)"));
     if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    openFile(fileName);
+}
+
+void MainWindow::openFile(const QString &fileName)
+{
+    if (!saveChangesBefore(tr("Save changes to %1 before loading %2?")
+                               .arg(fileAtHandName(), QFileInfo(fileName).fileName())))
         return;
     loadFontFile(fileName);
 }
 
-void MainWindow::loadFontFile(const QString &fileName)
+QString MainWindow::fileAtHandName() const
+{
+    return currentFile.isEmpty() ? tr("the new font") : QFileInfo(currentFile).fileName();
+}
+
+bool MainWindow::saveChangesBefore(const QString &question)
+{
+    endStroke();
+    if (!modified)
+        return true;
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(formTitle);
+    box.setText(question);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saveToFileAtHand();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (saveChangesBefore(tr("Save changes to %1 before closing?").arg(fileAtHandName())))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFontFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString fileName = droppedFontFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFile(fileName);
+}
+
+bool MainWindow::loadFontFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         showFileError(tr("Could not open the specified file for reading."));
-        return;
+        return false;
     }
     vkf::FontFileData fontFile;
     if (!fontFile.parse(file.readAll())) {
         showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
-        return;
+        return false;
     }
+    // The load replaces everything the history could take back.
+    const PausedHistory paused(*this);
     const vkf::FontFileHeader &header = fontFile.header();
 
     QFont described;
@@ -171,4 +316,9 @@ void MainWindow::loadFontFile(const QString &fileName)
     resizeChars();
     updateTable();
     optionsUpdated();
+
+    history.clear();
+    recordedPointSize = ui->fontSizeSB->value();
+    markSaved(fileName);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "ui_mainwindow.h"
 
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 void MainWindow::optionsUpdated()
@@ -48,6 +49,7 @@ void MainWindow::optionsUpdated()
     ui->LCDSizeL->setText(tr("%1 columns, %2 rows").arg(layout.columns).arg(layout.rows));
     ui->borders1L->setText(tr("left: %1 right: %2").arg(layout.borderLeft).arg(layout.borderRight));
     ui->borders2L->setText(tr("top: %1 bottom: %2").arg(layout.borderTop).arg(layout.borderBottom));
+    updateModified();
 }
 
 void MainWindow::updateExample()
@@ -61,6 +63,7 @@ void MainWindow::updateExample()
     charBox->setMinimumSize(editorSize);
     charBox->setMaximumSize(editorSize);
 
+    const QScopedValueRollback<bool> redrawing(redrawingExample, true);
     // Each value set here comes back through propWidthUpdated, which stores
     // it as the spin box clamped it and redraws before this call goes on.
     const bool proportional = ui->proportionalCB->isChecked();

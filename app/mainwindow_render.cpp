@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/undocommands.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
 #include "ui_mainwindow.h"
@@ -50,10 +51,23 @@ void MainWindow::resizeChars()
 
 void MainWindow::sizeUpdated()
 {
+    // The characters before the refit, so that the step can be taken back.
+    const bool recorded = recording();
+    StoreState before;
+    if (recorded)
+        before = storeState(recordedPointSize);
+
     currentFont.setPointSize(ui->fontSizeSB->value());
     calcMaxCharSize();
     resizeChars();
     optionsUpdated();
+
+    recordedPointSize = ui->fontSizeSB->value();
+    if (recorded) {
+        StoreState after = storeState(recordedPointSize);
+        if (after != before)
+            record(new PointSizeCommand(this, std::move(before), std::move(after)));
+    }
 }
 
 void MainWindow::showFontSelection()
@@ -62,6 +76,10 @@ void MainWindow::showFontSelection()
     const QFont chosen = QFontDialog::getFont(&confirmed, currentFont, this);
     if (!confirmed)
         return;
+    // Recorded as one step; the size change within is part of it.
+    const bool recorded = recording();
+    StoreState before = storeState(ui->fontSizeSB->value());
+    const PausedHistory paused(*this);
     currentFont = chosen;
 
     QMessageBox question;
@@ -77,4 +95,9 @@ void MainWindow::showFontSelection()
     ui->fontSizeSB->setValue(currentFont.pointSize());
     updateTable();
     optionsUpdated();
+
+    recordedPointSize = ui->fontSizeSB->value();
+    StoreState after = storeState(recordedPointSize);
+    if (recorded && after != before)
+        history.push(new FontChoiceCommand(this, std::move(before), std::move(after)));
 }

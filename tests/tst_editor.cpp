@@ -727,7 +727,8 @@ void EditorTest::revertDrawsFromFont()
     const QPoint cell = cellOf(ui.charListTW, 'A');
     QCOMPARE(cellAt(ui.charListTW, cell.y(), cell.x())->text(), QStringLiteral("A"));
     QCOMPARE(previewPicture(in), fromFont);
-    QVERIFY(ui.revertPB->isEnabled());
+    // Nothing is left to revert.
+    QVERIFY(!ui.revertPB->isEnabled());
 }
 
 void EditorTest::revertOfPlainCharacter()

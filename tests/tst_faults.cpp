@@ -102,6 +102,8 @@ LoadOutcome tryLoad(MainWindow &window, const QString &path, LoadRoute route, QS
     DialogAnswerer answers;
     if (route == LoadRoute::ThroughDialog)
         answers.acceptFile(path);
+    if (route == LoadRoute::ThroughDialog && window.isModified())
+        answers.pressButton(QMessageBox::Discard); // "Save changes?"
     answers.closeError();
     if (route == LoadRoute::ThroughDialog)
         MainWindowAccess(window).loadFromFile();
@@ -304,7 +306,8 @@ void FaultsTest::deviceDestination()
     // fault could never replace a real one.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("full"));
+    // Named as the dialog would complete it.
+    const QString path = dir.filePath(QStringLiteral("full.vkf"));
     const QByteArray node = QFile::encodeName(path);
     if (::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         QSKIP("making a device node is not allowed here");
@@ -323,7 +326,7 @@ void FaultsTest::deviceDestination()
     struct stat info{};
     QCOMPARE(::stat(node.constData(), &info), 0);
     QVERIFY(S_ISCHR(info.st_mode));
-    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("full")});
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("full.vkf")});
 }
 
 void FaultsTest::cutFile()
@@ -470,12 +473,16 @@ void FaultsTest::closingFreesImages()
         in.ui().fontSizeSB->setValue(9);
         QVERIFY(in.maxCharWidth() != w || in.maxCharHeight() != h);
         QCOMPARE(in.customCount(), int(codes.size()));
-        // The fitted copies replace the originals.
-        QCOMPARE(std::count(released.begin(), released.end(), 1), qint64(codes.size()));
+        // The fitted copies replace the originals in the store; the history
+        // keeps the originals for undoing the change.
+        QCOMPARE(std::count(released.begin(), released.end(), 0), qint64(codes.size()));
     }
 
     window->show();
+    DialogAnswerer answers;
+    answers.pressButton(QMessageBox::Discard); // "Save changes?"
     window->close();
+    QCOMPARE(answers.unexpected(), QStringList());
     window.reset();
     for (size_t i = 0; i < codes.size(); ++i)
         QVERIFY2(released[i] == 1, qPrintable(QStringLiteral("image of %1 released %2 times")

@@ -38,6 +38,9 @@ void loadThroughDialog(MainWindow &window, const QString &path, const QString &e
 {
     DialogAnswerer answers;
     answers.acceptFile(path);
+    // Unsaved changes are given up for the load.
+    if (window.isModified())
+        answers.pressButton(QMessageBox::Discard);
     if (!error.isNull())
         answers.closeError();
     MainWindowAccess(window).loadFromFile();
