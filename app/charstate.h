@@ -28,10 +28,14 @@ struct StoreState
     QFont font;
     int pointSize = 0;
     std::vector<std::pair<int, CharState>> customs; // in code order
+    // The widths other entries keep (-1 for all the rest), which a later
+    // edit or a load does not read but a save of the state would show.
+    std::vector<std::pair<int, int>> widths;
 
     bool operator==(const StoreState &other) const
     {
-        return pointSize == other.pointSize && font == other.font && customs == other.customs;
+        return pointSize == other.pointSize && font == other.font && customs == other.customs
+               && widths == other.widths;
     }
     bool operator!=(const StoreState &other) const { return !(*this == other); }
 };

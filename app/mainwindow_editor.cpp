@@ -94,6 +94,8 @@ void MainWindow::updateTable()
 
     calcMaxCharSize();
     optionsUpdated();
+    // A rebuild follows a change of what is custom: Revert follows it.
+    ui->revertPB->setEnabled(chars[selectedChar].custom);
     setCursor(Qt::ArrowCursor);
 }
 

@@ -79,16 +79,19 @@ vkf::ExportSettings MainWindow::exportSettings() const
 
 void MainWindow::setUpFileShortcuts()
 {
-    const auto shortcut = [this](const QString &text, const QKeySequence &key, auto slot) {
-        auto *action = new QAction(text, this);
+    // Actions without a menu: only their keys reach them.
+    const auto shortcut = [this](const QString &name, const QKeySequence &key, auto slot) {
+        auto *action = new QAction(this);
+        action->setObjectName(name);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         addAction(action);
     };
-    shortcut(tr("Save"), QKeySequence::Save, [this] { saveToFileAtHand(); });
-    shortcut(tr("Save As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportToFile(); });
-    shortcut(tr("Load..."), QKeySequence::Open, [this] { loadFromFile(); });
-    shortcut(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    shortcut(QStringLiteral("saveAction"), QKeySequence::Save, [this] { saveToFileAtHand(); });
+    shortcut(QStringLiteral("saveAsAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+             [this] { exportToFile(); });
+    shortcut(QStringLiteral("loadAction"), QKeySequence::Open, [this] { loadFromFile(); });
+    shortcut(QStringLiteral("quitAction"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 }
 
 bool MainWindow::refusedForSaving()

@@ -55,10 +55,12 @@ TableCell *cellOfCode(const QTableWidget *table, int code, int *row, int *column
 void MainWindow::setUpHistory()
 {
     auto *undo = new QAction(tr("Undo"), this);
+    undo->setObjectName(QStringLiteral("undoAction"));
     undo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Undo));
     connect(undo, &QAction::triggered, this, &MainWindow::undoStep);
     addAction(undo);
     auto *redo = new QAction(tr("Redo"), this);
+    redo->setObjectName(QStringLiteral("redoAction"));
     redo->setShortcuts(redoKeys());
     connect(redo, &QAction::triggered, this, &MainWindow::redoStep);
     addAction(redo);
@@ -94,6 +96,8 @@ StoreState MainWindow::storeState(int pointSize) const
     for (int code = 0; code < CharStoreSize; ++code) {
         if (chars[code].custom)
             state.customs.emplace_back(code, charState(code));
+        else if (chars[code].width != -1)
+            state.widths.emplace_back(code, chars[code].width);
     }
     return state;
 }
@@ -190,14 +194,16 @@ void MainWindow::restoreStore(const StoreState &state)
     recordedPointSize = ui->fontSizeSB->value();
     for (int code = 0; code < CharStoreSize; ++code) {
         CharEntry &entry = chars[code];
-        if (!entry.custom)
-            continue;
-        delete entry.image;
+        if (entry.custom)
+            delete entry.image;
         entry.image = nullptr;
         entry.custom = false;
+        entry.width = -1;
     }
     for (const auto &[code, charState] : state.customs)
         putCharState(code, charState);
+    for (const auto &[code, width] : state.widths)
+        chars[code].width = width;
     calcMaxCharSize();
     updateTable();
     ui->revertPB->setEnabled(chars[selectedChar].custom);

@@ -166,8 +166,11 @@ void DialogAnswerer::record(QWidget *dialog)
         fontInfos << FontDialogInfo{fontDialog->currentFont(), fontDialog->windowTitle(),
                                     fontDialog->options(), fontDialog->parentWidget()};
     } else if (auto *fileDialog = qobject_cast<QFileDialog *>(dialog)) {
+        const auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         fileInfos << FileDialogInfo{fileDialog->windowTitle(), fileDialog->nameFilters(),
-                                    fileDialog->acceptMode(), fileDialog->parentWidget()};
+                                    fileDialog->acceptMode(), fileDialog->parentWidget(),
+                                    fileDialog->directory().absolutePath(),
+                                    name ? name->text() : QString()};
     }
 }
 

@@ -50,6 +50,8 @@ public:
         QStringList nameFilters;
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
         QPointer<QWidget> parent;
+        QString directory;
+        QString fileName; // the name it suggested
     };
 
     DialogAnswerer();

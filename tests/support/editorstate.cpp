@@ -114,7 +114,14 @@ QString differenceOf(const EditorState &a, const EditorState &b)
         const StoredChar &y = b.store[size_t(c)];
         if (x.custom != y.custom || x.width != y.width || x.hasImage != y.hasImage
             || x.image != y.image)
-            return QStringLiteral("store entry %1 changed").arg(c);
+            return QStringLiteral("store entry %1 changed: custom %2, width %3, image %4 became custom %5, width %6, image %7")
+                .arg(c)
+                .arg(x.custom)
+                .arg(x.width)
+                .arg(x.hasImage)
+                .arg(y.custom)
+                .arg(y.width)
+                .arg(y.hasImage);
     }
     return QString();
 }

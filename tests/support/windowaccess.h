@@ -27,6 +27,8 @@ public:
     int borderLeft() const { return w.borderLeft; }
     int borderTop() const { return w.borderTop; }
     QThreadPool &exportHelpers() const { return w.exportHelpers; }
+    QUndoStack &history() const { return w.history; }
+    const QString &currentFile() const { return w.currentFile; }
 
     void showFontSelection() { w.showFontSelection(); }
     void updateTable() { w.updateTable(); }
