@@ -37,6 +37,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The history is freed after the form: it must not report to a window
+    // half gone.
+    history.disconnect(this);
     clearChars();
     delete ui;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the real editor on a virtual X display, finds its main window by
-# title, checks its size and ends it.
-#   smoke_window.sh EXECUTABLE
+# title, checks its size and ends it. Given vkftool, it makes a font file
+# with it and starts the editor on that file, whose name the title shows.
+#   smoke_window.sh EXECUTABLE [VKFTOOL]
 # Exits 0 on success, 1 on failure, 77 when the X tools are missing.
 set -u
 
@@ -11,11 +12,12 @@ height=600
 # Seconds to wait for the window to appear.
 wait_for=${SMOKE_WAIT:-30}
 
-if [ "$#" -ne 1 ]; then
-    echo "usage: $0 EXECUTABLE" >&2
+if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
+    echo "usage: $0 EXECUTABLE [VKFTOOL]" >&2
     exit 1
 fi
 exe=$1
+tool=${2:-}
 
 if [ "${SMOKE_INNER:-}" != 1 ]; then
     for tool in xvfb-run Xvfb xauth xwininfo timeout; do
@@ -37,7 +39,7 @@ if [ "${SMOKE_INNER:-}" != 1 ]; then
         SMOKE_INNER=1 SMOKE_MARK="$work/ran" \
             timeout -k 5 $((wait_for + 30)) \
             xvfb-run -a -f "$work/auth" -e "$work/xvfb.log" -s "-screen 0 1024x768x24" \
-            sh "$0" "$exe"
+            sh "$0" "$@"
         status=$?
         if [ -e "$work/ran" ]; then
             exit "$status"
@@ -57,7 +59,18 @@ QT_QPA_PLATFORM=xcb
 QT_FONT_DPI=72
 export QT_QPA_PLATFORM QT_FONT_DPI
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-"$exe" >"${SMOKE_MARK}.out" 2>&1 &
+set --
+if [ -n "$tool" ]; then
+    file="${SMOKE_MARK}.vkf"
+    if ! "$tool" make --font "DejaVu Sans" --size 8 --range 32-126 -o "$file" >"${SMOKE_MARK}.tool" 2>&1; then
+        echo "smoke: vkftool could not make the font file" >&2
+        cat "${SMOKE_MARK}.tool" >&2
+        exit 1
+    fi
+    title="$(basename "$file") - $title"
+    set -- "$file"
+fi
+"$exe" "$@" >"${SMOKE_MARK}.out" 2>&1 &
 pid=$!
 
 stop() {

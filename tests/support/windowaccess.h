@@ -29,6 +29,13 @@ public:
     QThreadPool &exportHelpers() const { return w.exportHelpers; }
     QUndoStack &history() const { return w.history; }
     const QString &currentFile() const { return w.currentFile; }
+    // Takes the present state as the one a save would leave, as at start-up.
+    void markUnmodified()
+    {
+        w.history.clear();
+        w.savedControls = w.recordedControls();
+        w.updateModified();
+    }
 
     void showFontSelection() { w.showFontSelection(); }
     void updateTable() { w.updateTable(); }

@@ -8,5 +8,6 @@ std::unique_ptr<MainWindow> makeDejaVuWindow(int pointSize)
     access.ui().fontSizeSB->setValue(pointSize);
     access.updateTable();
     access.charSelected(0, 1);
+    access.markUnmodified();
     return window;
 }

@@ -1,0 +1,533 @@
+#include "ui_mainwindow.h"
+
+#include "app/charbox.h"
+#include "app/editorsettings.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/editorstate.h"
+#include "tests/support/fontfiles.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
+
+#include <QAction>
+#include <QMimeData>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString FormTitle = QStringLiteral("VKD612 Font Editor (Halvardix)");
+const QString Invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
+
+void select(MainWindowAccess &in, int code)
+{
+    QTableWidget *table = in.ui().charListTW;
+    const TableCell *cell = cellOfCode(table, code);
+    QVERIFY2(cell, "code not in the table");
+    table->setCurrentCell(cell->row(), cell->column());
+    emit table->cellPressed(cell->row(), cell->column());
+}
+
+void editPixel(MainWindowAccess &in, int x = 0)
+{
+    const QPoint at(10 * x + 5, 5);
+    QTest::mousePress(in.charBox(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(in.charBox(), Qt::LeftButton, {}, at);
+}
+
+void trigger(MainWindow &window, const char *action)
+{
+    auto *found = window.findChild<QAction *>(QString::fromLatin1(action));
+    QVERIFY2(found, action);
+    found->trigger();
+}
+
+QMimeData *urlsOf(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the files onto the window and drops them if it accepts; returns
+// whether it accepted.
+bool dropOn(MainWindow &window, const QStringList &paths)
+{
+    std::unique_ptr<QMimeData> data(urlsOf(paths));
+    const QPoint at(50, 50);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return true;
+}
+
+// A window with a file at hand, just saved.
+std::unique_ptr<MainWindow> windowWithFile(const QString &path)
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    select(in, 'A');
+    in.saveFontFile(path);
+    return window;
+}
+
+void showActive(MainWindow &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+} // namespace
+
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void modifiedFollowsChanges();
+    void title();
+    void question_data();
+    void question();
+    void failedSaveKeepsWindow();
+    void neverAskedWhenUnmodified_data();
+    void neverAskedWhenUnmodified();
+    void saveKey_data();
+    void saveKey();
+    void saveDialogSuggests_data();
+    void saveDialogSuggests();
+    void suffixAdded();
+    void loadDialogOpensInLastFolder();
+    void drops_data();
+    void drops();
+    void refusedFileLeavesStartUp();
+    void commandLine_data();
+    void commandLine();
+};
+
+void SessionTest::init()
+{
+    editorSettings().clear();
+}
+
+void SessionTest::modifiedFollowsChanges()
+{
+    QTemporaryDir dir;
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    QVERIFY(!window->isModified());
+
+    select(in, 'A');
+    editPixel(in);
+    QVERIFY(window->isModified());
+    trigger(*window, "undoAction");
+    QVERIFY(!window->isModified());
+
+    // Controls the file records count; the history holds none of them.
+    in.ui().antialiasCB->setChecked(true);
+    QVERIFY(window->isModified());
+    in.ui().antialiasCB->setChecked(false);
+    QVERIFY(!window->isModified());
+    in.ui().spaceBelowSB->setValue(2);
+    QVERIFY(window->isModified());
+
+    editPixel(in);
+    in.saveFontFile(dir.filePath(QStringLiteral("a.vkf")));
+    QVERIFY(!window->isModified());
+    editPixel(in, 1);
+    editPixel(in, 2);
+    QVERIFY(window->isModified());
+    QVERIFY(window->isWindowModified());
+    trigger(*window, "undoAction");
+    trigger(*window, "undoAction");
+    QVERIFY(!window->isModified());
+    QVERIFY(!window->isWindowModified());
+    // Past the saved point the window differs from the file again.
+    trigger(*window, "undoAction");
+    QVERIFY(window->isModified());
+}
+
+void SessionTest::title()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Mine.vkf"));
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    QCOMPARE(window->windowTitle(), FormTitle);
+    select(in, 'A');
+    editPixel(in);
+    QCOMPARE(window->windowTitle(), FormTitle);
+
+    in.saveFontFile(path);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Mine.vkf[*] - ") + FormTitle);
+    QCOMPARE(window->windowFilePath(), path);
+    QVERIFY(!window->isWindowModified());
+    editPixel(in, 1);
+    QVERIFY(window->isWindowModified());
+
+    const QString other = dir.filePath(QStringLiteral("Other.vkf"));
+    QVERIFY(QFile::copy(path, other));
+    auto second = makeDejaVuWindow(8);
+    MainWindowAccess(*second).loadFontFile(other);
+    QCOMPARE(second->windowTitle(), QStringLiteral("Other.vkf[*] - ") + FormTitle);
+    QVERIFY(!second->isWindowModified());
+}
+
+void SessionTest::question_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("saveDialogAccepted");
+    QTest::addColumn<bool>("goesOn");
+
+    const auto Save = QMessageBox::Save;
+    const auto Discard = QMessageBox::Discard;
+    const auto Cancel = QMessageBox::Cancel;
+    for (const QString &trigger : {QStringLiteral("close"), QStringLiteral("load"), QStringLiteral("drop")}) {
+        const QByteArray t = trigger.toLatin1();
+        QTest::newRow(t + ", save to the file at hand") << trigger << true << Save << false << true;
+        QTest::newRow(t + ", save through the dialog") << trigger << false << Save << true << true;
+        QTest::newRow(t + ", save dialog cancelled") << trigger << false << Save << false << false;
+        QTest::newRow(t + ", discard") << trigger << true << Discard << false << true;
+        QTest::newRow(t + ", cancel") << trigger << true << Cancel << false << false;
+    }
+}
+
+// Closing, loading or dropping a file on a modified window asks first;
+// the answer decides whether it goes on and what is written.
+void SessionTest::question()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, withFile);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, saveDialogAccepted);
+    QFETCH(bool, goesOn);
+
+    QTemporaryDir dir;
+    const QString atHand = dir.filePath(QStringLiteral("at hand.vkf"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.vkf"));
+    const QString toLoad = dir.filePath(QStringLiteral("other.vkf"));
+    QVERIFY(writeFile(toLoad, emptyFile(dejaVuHeader(32, 126))));
+
+    auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    const QByteArray saved = withFile ? readFile(atHand) : QByteArray();
+    select(in, 'A');
+    editPixel(in);
+    QVERIFY(window->isModified());
+    window->show();
+
+    DialogAnswerer answers;
+    if (trigger == QLatin1String("load"))
+        answers.acceptFile(toLoad);
+    answers.pressButton(answer);
+    const bool savesThroughDialog = answer == QMessageBox::Save && !withFile;
+    if (savesThroughDialog && saveDialogAccepted)
+        answers.acceptFile(fresh);
+    else if (savesThroughDialog)
+        answers.cancelFile();
+
+    bool wentOn = false;
+    if (trigger == QLatin1String("close")) {
+        wentOn = window->close();
+    } else {
+        if (trigger == QLatin1String("load"))
+            in.loadFromFile();
+        else
+            QVERIFY(dropOn(*window, {toLoad}));
+        wentOn = in.currentFile() == toLoad;
+    }
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.errorTexts(), QStringList());
+    const DialogAnswerer::MessageInfo &asked = answers.messages().first();
+    const QString name = withFile ? QStringLiteral("at hand.vkf") : QStringLiteral("the new font");
+    QCOMPARE(asked.text, trigger == QLatin1String("close")
+                             ? QStringLiteral("Save changes to %1 before closing?").arg(name)
+                             : QStringLiteral("Save changes to %1 before loading other.vkf?").arg(name));
+    QCOMPARE(asked.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(asked.defaultButton, QMessageBox::Save);
+    QCOMPARE(asked.parent.data(), static_cast<QWidget *>(window.get()));
+
+    QCOMPARE(wentOn, goesOn);
+    QCOMPARE(window->isVisible(), !(goesOn && trigger == QLatin1String("close")));
+    if (withFile)
+        QCOMPARE(readFile(atHand) != saved, answer == QMessageBox::Save);
+    QCOMPARE(QFile::exists(fresh), savesThroughDialog && saveDialogAccepted);
+    if (!goesOn)
+        QVERIFY(in.entry('A').custom);
+}
+
+void SessionTest::failedSaveKeepsWindow()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/font.vkf");
+    auto window = windowWithFile(path);
+    MainWindowAccess in(*window);
+    editPixel(in);
+    window->show();
+    // The folder is gone, a file in its place: nothing can be created there.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(writeFile(folder, QByteArrayLiteral("not a folder")));
+
+    DialogAnswerer answers;
+    answers.pressButton(QMessageBox::Save);
+    answers.closeError();
+    const bool closed = window->close();
+
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.errorTexts().size(), 1);
+    QVERIFY(window->isModified());
+}
+
+void SessionTest::neverAskedWhenUnmodified_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("close") << QStringLiteral("close");
+    QTest::newRow("load") << QStringLiteral("load");
+    QTest::newRow("drop") << QStringLiteral("drop");
+    QTest::newRow("quit key") << QStringLiteral("quit");
+}
+
+void SessionTest::neverAskedWhenUnmodified()
+{
+    QFETCH(QString, trigger);
+    QTemporaryDir dir;
+    const QString toLoad = dir.filePath(QStringLiteral("other.vkf"));
+    QVERIFY(writeFile(toLoad, emptyFile(dejaVuHeader(32, 126))));
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    // Changed and changed back.
+    in.ui().centerCB->setChecked(true);
+    in.ui().centerCB->setChecked(false);
+    showActive(*window);
+
+    DialogAnswerer answers;
+    if (trigger == QLatin1String("close")) {
+        QVERIFY(window->close());
+    } else if (trigger == QLatin1String("quit")) {
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+    } else if (trigger == QLatin1String("load")) {
+        answers.acceptFile(toLoad);
+        in.loadFromFile();
+        QCOMPARE(in.currentFile(), toLoad);
+    } else {
+        QVERIFY(dropOn(*window, {toLoad}));
+        QCOMPARE(in.currentFile(), toLoad);
+    }
+    QCOMPARE(answers.messages().size(), 0);
+    QCOMPARE(answers.unexpected(), QStringList());
+}
+
+void SessionTest::saveKey_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("file at hand: no dialog") << true << false;
+    QTest::newRow("no file: the save dialog") << false << false;
+    QTest::newRow("file at hand, refused") << true << true;
+}
+
+// Ctrl+S writes to the file at hand without a dialog, through the same
+// refusals as Save...; without a file it asks as Save... does.
+void SessionTest::saveKey()
+{
+    QFETCH(bool, withFile);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keyed.vkf"));
+    auto window = withFile ? windowWithFile(path) : makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    const QByteArray before = readFile(path);
+    select(in, 'A');
+    editPixel(in);
+    if (refused)
+        setRange(in.ui(), 0x4E00, 0x4F00); // none of them in the font
+    showActive(*window);
+
+    DialogAnswerer answers;
+    if (!withFile)
+        answers.acceptFile(path);
+    if (refused)
+        answers.closeError();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.fileDialogs().size(), withFile ? 0 : 1);
+    if (refused) {
+        QCOMPARE(answers.errorTexts(),
+                 QStringList(QStringLiteral("The font has no character in the selected range, so there is nothing to save.")));
+        QCOMPARE(readFile(path), before);
+        QVERIFY(window->isModified());
+    } else {
+        QCOMPARE(answers.errorTexts(), QStringList());
+        QVERIFY(readFile(path) != before);
+        QVERIFY(!window->isModified());
+    }
+}
+
+void SessionTest::saveDialogSuggests_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("a name from the font and size") << false;
+    QTest::newRow("the file at hand") << true;
+}
+
+// The suggestion, and the folder it lies in, remembered across windows.
+void SessionTest::saveDialogSuggests()
+{
+    QFETCH(bool, withFile);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString atHand = folder + QStringLiteral("/hand.vkf");
+    QTemporaryDir remembered;
+    editorSettings().setValue(QStringLiteral("files/folder"), remembered.path());
+
+    auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
+    DialogAnswerer answers;
+    answers.cancelFile();
+    MainWindowAccess(*window).exportToFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    const DialogAnswerer::FileDialogInfo &info = answers.fileDialogs().first();
+    QCOMPARE(info.title, QStringLiteral("Destination File"));
+    QCOMPARE(info.nameFilters, QStringList{QStringLiteral("Font Files(*.vkf)")});
+    if (withFile) {
+        QCOMPARE(info.fileName, QStringLiteral("hand.vkf"));
+        QCOMPARE(QDir(info.directory).canonicalPath(), folder);
+    } else {
+        QCOMPARE(info.fileName, QStringLiteral("DejaVu Sans 8.vkf"));
+        QCOMPARE(QDir(info.directory).canonicalPath(), QDir(remembered.path()).canonicalPath());
+    }
+}
+
+// A name typed without a suffix gets ".vkf"; the question about an
+// existing file names the file really written.
+void SessionTest::suffixAdded()
+{
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("plain.vkf"));
+    QVERIFY(writeFile(written, QByteArrayLiteral("older")));
+    auto window = makeDejaVuWindow(8);
+
+    DialogAnswerer answers;
+    answers.acceptFile(dir.filePath(QStringLiteral("plain")));
+    answers.pressButton(QMessageBox::Yes);
+    MainWindowAccess(*window).exportToFile();
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(answers.messages().first().text.contains(QStringLiteral("plain.vkf")));
+    QVERIFY(readFile(written).startsWith("VKFT"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("plain"))));
+    QCOMPARE(editorSettings().value(QStringLiteral("files/folder")).toString(),
+             QFileInfo(written).absolutePath());
+}
+
+void SessionTest::loadDialogOpensInLastFolder()
+{
+    QTemporaryDir dir;
+    editorSettings().setValue(QStringLiteral("files/folder"), dir.path());
+    auto window = makeDejaVuWindow(8);
+    DialogAnswerer answers;
+    answers.cancelFile();
+    MainWindowAccess(*window).loadFromFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(QDir(answers.fileDialogs().first().directory).canonicalPath(),
+             QDir(dir.path()).canonicalPath());
+}
+
+void SessionTest::drops_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a font file") << QStringList{QStringLiteral("f.vkf")} << true;
+    QTest::newRow("upper-case suffix") << QStringList{QStringLiteral("F.VKF")} << true;
+    QTest::newRow("another file") << QStringList{QStringLiteral("f.txt")} << false;
+    QTest::newRow("two font files") << QStringList{QStringLiteral("f.vkf"), QStringLiteral("g.vkf")}
+                                    << false;
+}
+
+void SessionTest::drops()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << dir.filePath(name);
+        QVERIFY(writeFile(paths.last(), emptyFile(dejaVuHeader(40, 140))));
+    }
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+
+    DialogAnswerer answers;
+    QCOMPARE(dropOn(*window, paths), accepted);
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(in.ui().startSB->value(), accepted ? 40 : 32);
+    QCOMPARE(in.currentFile(), accepted ? paths.first() : QString());
+}
+
+// A file that cannot be read, as from the command line, shows the load's
+// error and leaves the start-up state.
+void SessionTest::refusedFileLeavesStartUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.vkf"));
+    QVERIFY(writeFile(path, QByteArrayLiteral("VKFT and nothing more")));
+    auto window = makeDejaVuWindow(8);
+    const EditorState before = stateOf(*window);
+
+    DialogAnswerer answers;
+    answers.closeError();
+    window->openFile(path);
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.errorTexts().size(), 1);
+    QVERIFY(answers.errorTexts().first().startsWith(Invalid));
+    QCOMPARE(differenceOf(stateOf(*window), before), QString());
+    QCOMPARE(window->windowTitle(), FormTitle);
+}
+
+void SessionTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("vkd612-font-editor 1.0");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                            << QStringLiteral("[FILE.vkf]");
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.vkf"), QStringLiteral("b.vkf")} << 2
+                               << QStringLiteral("Give at most one file.");
+}
+
+void SessionTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(QStringLiteral(EDITOR_PATH), arguments);
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), status);
+    QVERIFY2(QString::fromLocal8Bit(editor.readAll()).contains(output), qPrintable(output));
+}
+
+QTEST_MAIN(SessionTest)
+#include "tst_session.moc"
