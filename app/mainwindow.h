@@ -47,6 +47,8 @@ private slots:
     void exampleChanged(int x, int y, bool lighter);
 
 private:
+    bool hasCustomChars() const;
+    bool askOverwriteCustomChars();
     void showFileError(const QString &message);
     void saveFontFile(const QString &fileName);
     void loadFontFile(const QString &fileName);

@@ -56,20 +56,39 @@ void MainWindow::sizeUpdated()
     optionsUpdated();
 }
 
-void MainWindow::showFontSelection()
+bool MainWindow::hasCustomChars() const
 {
-    bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, currentFont, this);
-    if (!confirmed)
-        return;
-    currentFont = chosen;
+    for (const CharEntry &entry : chars) {
+        if (entry.custom)
+            return true;
+    }
+    return false;
+}
 
+bool MainWindow::askOverwriteCustomChars()
+{
     QMessageBox question;
     question.setText(tr("Overwrite Custom Characters?"));
     question.setInformativeText(tr("Do you wish to overwrite custom charcters with new font?"));
     question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     question.setDefaultButton(QMessageBox::No);
-    if (question.exec() == QMessageBox::Yes)
+    return question.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::showFontSelection()
+{
+    // The size the window shows, not the font's own: the font keeps its
+    // default size until the spin box first changes.
+    QFont initial = currentFont;
+    initial.setPointSize(ui->fontSizeSB->value());
+    bool confirmed = false;
+    const QFont chosen = QFontDialog::getFont(&confirmed, initial, this);
+    if (!confirmed)
+        return;
+    currentFont = chosen;
+
+    // Without a custom character there is nothing to overwrite: go on as No does.
+    if (hasCustomChars() && askOverwriteCustomChars())
         clearChars();
     else
         resizeChars();
