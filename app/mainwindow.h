@@ -11,6 +11,8 @@
 
 class CharBox;
 class Ui_MainWindow;
+struct LcdLayout;
+struct LcdTrims;
 
 namespace vkf {
 struct ExportSettings;
@@ -47,6 +49,8 @@ private slots:
     void exampleChanged(int x, int y, bool lighter);
 
 private:
+    void showCellSetters();
+    void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
     bool hasCustomChars() const;
     bool askOverwriteCustomChars();
     void showFileError(const QString &message);
