@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charbox.h"
+#include "app/editorscrollarea.h"
 #include "core/fontfile/vkfexport.h"
 #include "ui_mainwindow.h"
 
@@ -16,13 +17,21 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->setupUi(this);
     charBox = new CharBox();
-    ui->charVL->addWidget(charBox);
+    placeCharBox();
     connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
 
     calcMaxCharSize();
     updateTable();
     optionsUpdated();
     charSelected(0, 1);
+}
+
+void MainWindow::placeCharBox()
+{
+    // In a scroll area: a large cell scrolls instead of growing the window.
+    auto *area = new EditorScrollArea(charBox);
+    area->setObjectName(QStringLiteral("charBoxSA"));
+    ui->charVL->addWidget(area);
 }
 
 MainWindow::~MainWindow()

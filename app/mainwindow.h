@@ -49,6 +49,7 @@ private slots:
     void exampleChanged(int x, int y, bool lighter);
 
 private:
+    void placeCharBox();
     void showCellSetters();
     void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
     bool hasCustomChars() const;
