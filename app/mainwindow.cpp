@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/charbox.h"
+#include "app/editorscrollarea.h"
 #include "core/fontfile/vkfexport.h"
 #include "ui_mainwindow.h"
 
@@ -17,7 +18,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     formTitle = windowTitle();
     charBox = new CharBox();
-    ui->charVL->addWidget(charBox);
+    placeCharBox();
     connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
     connect(charBox, &CharBox::editStarted, this, &MainWindow::beginStroke);
     connect(charBox, &CharBox::editFinished, this, &MainWindow::endStroke);
@@ -33,6 +34,14 @@ MainWindow::MainWindow(QWidget *parent)
     // The start-up state is what counts as saved until a save or a load.
     recordedPointSize = ui->fontSizeSB->value();
     savedControls = recordedControls();
+}
+
+void MainWindow::placeCharBox()
+{
+    // In a scroll area: a large cell scrolls instead of growing the window.
+    auto *area = new EditorScrollArea(charBox);
+    area->setObjectName(QStringLiteral("charBoxSA"));
+    ui->charVL->addWidget(area);
 }
 
 MainWindow::~MainWindow()

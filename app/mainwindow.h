@@ -17,6 +17,8 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class Ui_MainWindow;
+struct LcdLayout;
+struct LcdTrims;
 
 namespace vkf {
 struct ExportSettings;
@@ -65,6 +67,11 @@ private slots:
     void exampleChanged(int x, int y, bool lighter);
 
 private:
+    void placeCharBox();
+    void showCellSetters();
+    void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
+    bool hasCustomChars() const;
+    bool askOverwriteCustomChars();
     void showFileError(const QString &message);
     bool saveFontFile(const QString &fileName);
     bool loadFontFile(const QString &fileName);

@@ -7,9 +7,40 @@
 #include "core/lcd/previewimage.h"
 #include "ui_mainwindow.h"
 
+#include <QPalette>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+
+namespace {
+
+// The two trims of one axis raised by need pixels together, half each as
+// far as their limit allows. Both stay within the limit exactly when the
+// trims can take off that much.
+std::pair<int, int> raisedTrims(int first, int second, int need, int limit)
+{
+    int a = first + (need + 1) / 2;
+    int b = second + need / 2;
+    if (a > limit) {
+        b += a - limit;
+        a = limit;
+    }
+    if (b > limit) {
+        a += b - limit;
+        b = limit;
+    }
+    return {a, b};
+}
+
+// "U+00C6 "Æ"": the code as Unicode writes it, then the character itself.
+QString codeAndCharacter(int code)
+{
+    return QStringLiteral("U+%1 \"%2\"")
+        .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+             QString(QChar(char16_t(code))));
+}
+
+} // namespace
 
 void MainWindow::optionsUpdated()
 {
@@ -49,7 +80,65 @@ void MainWindow::optionsUpdated()
     ui->LCDSizeL->setText(tr("%1 columns, %2 rows").arg(layout.columns).arg(layout.rows));
     ui->borders1L->setText(tr("left: %1 right: %2").arg(layout.borderLeft).arg(layout.borderRight));
     ui->borders2L->setText(tr("top: %1 bottom: %2").arg(layout.borderTop).arg(layout.borderBottom));
+    showCellSetters();
+    showScreenFit(layout, trims);
     updateModified();
+}
+
+void MainWindow::showCellSetters()
+{
+    // The codes belong to the latest measurement only while it is the cell.
+    const MeasuredCell &measured = cellCache.latest();
+    const bool known = measured.size == QSize(maxCharWidth, maxCharHeight)
+                       && measured.widestCode >= 0 && measured.tallestCode >= 0;
+    if (!known) {
+        ui->charSizeL->setToolTip(QString());
+        return;
+    }
+    ui->charSizeL->setToolTip(tr("Widest character: %1, %2 pixels wide")
+                                  .arg(codeAndCharacter(measured.widestCode))
+                                  .arg(maxCharWidth)
+                              + QLatin1Char('\n')
+                              + tr("Tallest character: %1, %2 pixels high")
+                                    .arg(codeAndCharacter(measured.tallestCode))
+                                    .arg(maxCharHeight));
+}
+
+void MainWindow::showScreenFit(const LcdLayout &layout, const LcdTrims &trims)
+{
+    const int tooWide = layout.columnPitch - LcdWidth;
+    const int tooHigh = layout.rowPitch - LcdHeight;
+    QLabel *label = ui->LCDSizeL;
+    if (tooWide <= 0 && tooHigh <= 0) {
+        label->setPalette(QPalette());
+        label->setToolTip(QString());
+        return;
+    }
+    QPalette warning = label->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(warning);
+
+    const bool spaced = ui->spaceRightSB->value() != 0 || ui->spaceBelowSB->value() != 0;
+    QStringList lines;
+    lines << (spaced ? tr("The character cell %1 x %2 with its spacing is larger than the %3 x %4 screen.")
+                     : tr("The character cell %1 x %2 is larger than the %3 x %4 screen."))
+                 .arg(layout.columnPitch)
+                 .arg(layout.rowPitch)
+                 .arg(LcdWidth)
+                 .arg(LcdHeight);
+    if (tooWide > 0) {
+        const int limit = maxTrimFor(maxCharWidth);
+        const auto [left, right] = raisedTrims(trims.left, trims.right, tooWide, limit);
+        if (left <= limit && right <= limit)
+            lines << tr("Trims of left %1 and right %2 would make it narrow enough.").arg(left).arg(right);
+    }
+    if (tooHigh > 0) {
+        const int limit = maxTrimFor(maxCharHeight);
+        const auto [top, bottom] = raisedTrims(trims.top, trims.bottom, tooHigh, limit);
+        if (top <= limit && bottom <= limit)
+            lines << tr("Trims of top %1 and bottom %2 would make it low enough.").arg(top).arg(bottom);
+    }
+    label->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void MainWindow::updateExample()

@@ -70,10 +70,33 @@ void MainWindow::sizeUpdated()
     }
 }
 
+bool MainWindow::hasCustomChars() const
+{
+    for (const CharEntry &entry : chars) {
+        if (entry.custom)
+            return true;
+    }
+    return false;
+}
+
+bool MainWindow::askOverwriteCustomChars()
+{
+    QMessageBox question;
+    question.setText(tr("Overwrite Custom Characters?"));
+    question.setInformativeText(tr("Do you wish to overwrite custom charcters with new font?"));
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
 void MainWindow::showFontSelection()
 {
+    // The size the window shows, not the font's own: the font keeps its
+    // default size until the spin box first changes.
+    QFont initial = currentFont;
+    initial.setPointSize(ui->fontSizeSB->value());
     bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, currentFont, this);
+    const QFont chosen = QFontDialog::getFont(&confirmed, initial, this);
     if (!confirmed)
         return;
     // Recorded as one step; the size change within is part of it.
@@ -82,12 +105,8 @@ void MainWindow::showFontSelection()
     const PausedHistory paused(*this);
     currentFont = chosen;
 
-    QMessageBox question;
-    question.setText(tr("Overwrite Custom Characters?"));
-    question.setInformativeText(tr("Do you wish to overwrite custom charcters with new font?"));
-    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() == QMessageBox::Yes)
+    // Without a custom character there is nothing to overwrite: go on as No does.
+    if (hasCustomChars() && askOverwriteCustomChars())
         clearChars();
     else
         resizeChars();

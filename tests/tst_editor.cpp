@@ -9,6 +9,8 @@
 
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -86,6 +88,20 @@ void clickPixel(CharBox *box, Qt::MouseButton button, int x, int y)
     QTest::mouseRelease(box, button, {}, QPoint(10 * x + 5, 10 * y + 5));
 }
 
+QScrollArea *editorArea(MainWindow &window)
+{
+    return window.findChild<QScrollArea *>(QStringLiteral("charBoxSA"));
+}
+
+// Shows the window offscreen and lets its layout settle.
+void showSettled(MainWindow &window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class EditorTest : public QObject
@@ -125,6 +141,9 @@ private slots:
     void revertDrawsFromFont();
     void revertOfPlainCharacter();
     void propWidthStored();
+    void largeCellKeepsWindowSize();
+    void smallEditorCentred();
+    void pressOnScrolledEditor();
 };
 
 void EditorTest::initTestCase()
@@ -768,6 +787,92 @@ void EditorTest::propWidthStored()
     in.entry('B').width = 7;
     in.propWidthUpdated();
     QCOMPARE(in.entry('B').width, ui.custCharPropWidthSB->value());
+}
+
+// The editor scrolls inside the window instead of growing it.
+void EditorTest::largeCellKeepsWindowSize()
+{
+    auto small = makeDejaVuWindow(8);
+    showSettled(*small);
+    const QSize formSize = small->size();
+
+    auto large = makeDejaVuWindow(99);
+    showSettled(*large);
+    QVERIFY2(large->width() <= formSize.width() && large->height() <= formSize.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(large->width()).arg(large->height())));
+
+    MainWindowAccess in(*small);
+    in.ui().fontSizeSB->setValue(99);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(small->size(), formSize);
+    const QSize minimum = small->minimumSizeHint();
+    QVERIFY(minimum.width() <= formSize.width() && minimum.height() <= formSize.height());
+
+    // Still ten screen pixels a glyph pixel, larger than the area shows.
+    const QSize cell(in.maxCharWidth(), in.maxCharHeight());
+    QCOMPARE(in.charBox()->size(), cell * 10);
+    QCOMPARE(in.charBox()->pixmap().size(), cell * 10);
+    QScrollArea *area = editorArea(*small);
+    QVERIFY(area);
+    QCOMPARE(area->widget(), in.charBox());
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+}
+
+void EditorTest::smallEditorCentred()
+{
+    auto window = makeDejaVuWindow(8);
+    showSettled(*window);
+    MainWindowAccess in(*window);
+    QScrollArea *area = editorArea(*window);
+    QVERIFY(area);
+    QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    const QRect box = in.charBox()->geometry();
+    QCOMPARE(box.size(), QSize(in.maxCharWidth(), in.maxCharHeight()) * 10);
+    const QPoint offset = box.center() - area->viewport()->rect().center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    // Centred in its group too, as the form's spacers place it.
+    const QWidget *group = window->findChild<QWidget *>(QStringLiteral("groupBox_2"));
+    QVERIFY(group);
+    const QPoint inGroup = in.charBox()->mapTo(group, in.charBox()->rect().center());
+    QVERIFY(qAbs(inGroup.x() - group->rect().center().x()) <= 1);
+}
+
+// A press edits the glyph pixel under the mouse, wherever the area scrolled.
+void EditorTest::pressOnScrolledEditor()
+{
+    auto window = makeDejaVuWindow(99);
+    showSettled(*window);
+    MainWindowAccess in(*window);
+    press(in, 'W');
+    QScrollArea *area = editorArea(*window);
+    QVERIFY(area);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 3);
+    QVERIFY(area->horizontalScrollBar()->value() > 0);
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    QCoreApplication::processEvents();
+
+    QWidget *viewport = area->viewport();
+    const QPoint mouse = viewport->rect().center();
+    QCOMPARE(viewport->childAt(mouse), static_cast<QWidget *>(in.charBox()));
+    const QPoint onEditor = in.charBox()->mapFrom(viewport, mouse);
+    const QPoint pixel(onEditor.x() / 10, onEditor.y() / 10);
+    QVERIFY(pixel.x() > 0 && pixel.y() > 0);
+    const QImage before = in.renderChar(in.currentFont(), 99, 'W', in.maxCharWidth(),
+                                        in.maxCharHeight(), false, false, false);
+
+    QTest::mousePress(in.charBox(), Qt::LeftButton, {}, onEditor);
+    QTest::mouseRelease(in.charBox(), Qt::LeftButton, {}, onEditor);
+
+    QVERIFY(in.entry('W').custom);
+    QImage expected = before;
+    const int v = qMax(0, grayAt(before, pixel.x(), pixel.y()) - 32);
+    expected.setPixel(pixel, qRgb(v, v, v));
+    QCOMPARE(*in.entry('W').image, expected);
 }
 
 QTEST_MAIN(EditorTest)

@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/editorstate.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
@@ -108,6 +109,7 @@ private slots:
     void cleanup();
 
     void cancelChangesNothing();
+    void okStraightAwayChangesNothing();
     void question_data();
     void question();
     void yesDropsEveryCustomCharacter();
@@ -203,23 +205,68 @@ void FontSelectionTest::cancelChangesNothing()
     QCOMPARE(dialog.options, QFontDialog::FontDialogOptions());
 }
 
+// At start-up the window's font keeps its own default size while the spin
+// box shows the form's; the dialog opens at the spin box's.
+void FontSelectionTest::okStraightAwayChangesNothing()
+{
+    const QList<Custom> customs = addCustoms();
+    access->currentFont().setPointSize(9);
+    access->updateTable();
+    const QStringList controls = controlsOf(*window);
+    const Snapshot before = snapshot(*access);
+
+    answer->acceptShownFont();
+    answer->pressButton(QMessageBox::No);
+    access->showFontSelection();
+
+    QCOMPARE(answer->pending(), 0);
+    QCOMPARE(answer->fontDialogs().size(), 1);
+    QCOMPARE(answer->fontDialogs().first().initialFont.pointSize(), 8);
+    QCOMPARE(controlsOf(*window), controls);
+    const Snapshot after = snapshot(*access);
+    QCOMPARE(after.pointSize, 8);
+    QCOMPARE(after.cell, before.cell);
+    QCOMPARE(after.table, before.table);
+    QCOMPARE(after.metrics, before.metrics);
+    QCOMPARE(after.customs.size(), customs.size());
+    for (int i = 0; i < customs.size(); ++i) {
+        QCOMPARE(after.customs[i].code, customs[i].code);
+        QCOMPARE(after.customs[i].width, customs[i].width);
+        QVERIFY(after.customs[i].image == customs[i].image);
+    }
+}
+
 void FontSelectionTest::question_data()
 {
-    QTest::addColumn<bool>("withCustoms");
-    QTest::newRow("no custom characters") << false;
-    QTest::newRow("custom characters") << true;
+    QTest::addColumn<QList<int>>("customCodes");
+    QTest::newRow("no custom characters") << QList<int>();
+    // Outside the range, and the font lacks it: it counts all the same.
+    QTest::newRow("one the font lacks") << QList<int>{CjkCode};
+    QTest::newRow("custom characters") << QList<int>{'A', 200, CjkCode};
 }
 
 void FontSelectionTest::question()
 {
-    QFETCH(bool, withCustoms);
-    if (withCustoms)
-        addCustoms();
+    QFETCH(QList<int>, customCodes);
+    const QImage image = patternImage(access->maxCharWidth(), access->maxCharHeight(), 1);
+    for (int code : customCodes)
+        access->makeCustom(code, image, 3);
     const QFont serif = dejaVuSerif(14);
     answer->acceptFont(serif);
+    if (customCodes.isEmpty()) {
+        // Nothing to overwrite: no question, and on as No goes.
+        choose(serif);
+        QCOMPARE(answer->seen(), QStringList{QStringLiteral("QFontDialog")});
+        QVERIFY(answer->messages().isEmpty());
+        QCOMPARE(access->ui().fontSizeSB->value(), 14);
+        QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), cellOf(serif, 14));
+        QCOMPARE(access->customCount(), 0);
+        return;
+    }
     answer->pressButton(QMessageBox::No);
     choose(serif);
 
+    QCOMPARE(access->customCount(), customCodes.size());
     QCOMPARE(answer->seen(), (QStringList{QStringLiteral("QFontDialog"), QStringLiteral("QMessageBox")}));
     QCOMPARE(answer->messages().size(), 1);
     const DialogAnswerer::MessageInfo &box = answer->messages().first();
@@ -315,7 +362,6 @@ void FontSelectionTest::pointSizeAboveTheLimit()
 
     const QFont big = dejaVuSans(120);
     answer->acceptFont(big);
-    answer->pressButton(QMessageBox::No);
     choose(big);
 
     QCOMPARE(access->ui().fontSizeSB->value(), 99);

@@ -24,6 +24,42 @@ void setTrims(Ui_MainWindow &ui, int top, int bottom, int left, int right)
     ui.TrimRightSB->setValue(right);
 }
 
+bool isRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+// The first code of the largest width and of the largest height among the
+// codes [start, end) that the font has, measured one by one.
+QPair<int, int> cellSettersOf(const QFont &font, int pointSize, int start, int end)
+{
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    QSize cell(-1, -1);
+    QPair<int, int> codes(-1, -1);
+    for (int code = start; code < end; ++code) {
+        if (!raw.supportsCharacter(uint(code)))
+            continue;
+        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, false);
+        if (size.width() > cell.width()) {
+            cell.setWidth(size.width());
+            codes.first = code;
+        }
+        if (size.height() > cell.height()) {
+            cell.setHeight(size.height());
+            codes.second = code;
+        }
+    }
+    return codes;
+}
+
+QString codeText(int code)
+{
+    return QStringLiteral("U+%1 \"%2\"")
+        .arg(code, 4, 16, QLatin1Char('0'))
+        .toUpper()
+        .arg(QString(QChar(char16_t(code))));
+}
+
 } // namespace
 
 class MetricsTest : public QObject
@@ -44,6 +80,10 @@ private slots:
     void trimAboveNewMaximumIsLowered();
     void antialiasGovernsMergeAndSharpen();
     void proportionalCaption();
+    void screenFit_data();
+    void screenFit();
+    void cellSetters_data();
+    void cellSetters();
 };
 
 void MetricsTest::layout_data()
@@ -214,6 +254,19 @@ void MetricsTest::panelTextsAreTranslated()
     QCOMPARE(ui.LCDSizeL->text(), QStringLiteral("<30 columns, 5 rows>"));
     QCOMPARE(ui.borders1L->text(), QStringLiteral("<left: 0 right: 4>"));
     QCOMPARE(ui.borders2L->text(), QStringLiteral("<top: 0 bottom: 3>"));
+
+    QCoreApplication::installTranslator(&translator);
+    access.calcMaxCharSize();
+    access.optionsUpdated();
+    const QString setters = ui.charSizeL->toolTip();
+    setCell(access, 250, 70);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(setters, QStringLiteral("<Widest character: U+0025 \"%\", 8 pixels wide>\n"
+                                     "<Tallest character: U+0020 \" \", 9 pixels high>"));
+    QCOMPARE(ui.LCDSizeL->toolTip(),
+             QStringLiteral("<The character cell 250 x 70 is larger than the 244 x 68 screen.>\n"
+                            "<Trims of left 3 and right 3 would make it narrow enough.>\n"
+                            "<Trims of top 1 and bottom 1 would make it low enough.>"));
 }
 
 void MetricsTest::trimLimits_data()
@@ -347,6 +400,126 @@ void MetricsTest::proportionalCaption()
     ui.proportionalCB->setChecked(false);
     QCOMPARE(ui.lcdSizeLabelL->text(), QStringLiteral("LCD Size (chars)"));
     QCOMPARE(ui.LCDSizeL->text(), counts);
+}
+
+void MetricsTest::screenFit_data()
+{
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<int>("maxHeight");
+    QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
+    QTest::addColumn<int>("spaceRight");
+    QTest::addColumn<int>("spaceBelow");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QList<int>>("fittingTrims"); // those the tool tip names
+
+    const QList<int> noTrims{0, 0, 0, 0};
+    QTest::newRow("fits") << 8 << 13 << noTrims << 1 << 0 << QString() << noTrims;
+    QTest::newRow("exact fit") << 244 << 68 << noTrims << 0 << 0 << QString() << noTrims;
+    QTest::newRow("no characters") << -1 << -1 << noTrims << 0 << 0 << QString() << noTrims;
+    // DejaVu Sans at 72 points over the default range.
+    QTest::newRow("too high") << 72 << 84 << noTrims << 0 << 0
+        << "The character cell 72 x 84 is larger than the 244 x 68 screen.\n"
+           "Trims of top 8 and bottom 8 would make it low enough."
+        << QList<int>{8, 8, 0, 0};
+    QTest::newRow("too wide and too high") << 250 << 70 << noTrims << 0 << 0
+        << "The character cell 250 x 70 is larger than the 244 x 68 screen.\n"
+           "Trims of left 3 and right 3 would make it narrow enough.\n"
+           "Trims of top 1 and bottom 1 would make it low enough."
+        << QList<int>{1, 1, 3, 3};
+    QTest::newRow("odd excess over trims already set") << 250 << 75 << QList<int>{2, 0, 1, 0} << 0 << 0
+        << "The character cell 249 x 73 is larger than the 244 x 68 screen.\n"
+           "Trims of left 4 and right 2 would make it narrow enough.\n"
+           "Trims of top 5 and bottom 2 would make it low enough."
+        << QList<int>{5, 2, 4, 2};
+    // The top trim can take one pixel more, the bottom one the rest.
+    QTest::newRow("one trim near its limit") << 20 << 140 << QList<int>{69, 0, 0, 0} << 0 << 0
+        << "The character cell 20 x 71 is larger than the 244 x 68 screen.\n"
+           "Trims of top 70 and bottom 2 would make it low enough."
+        << QList<int>{70, 2, 0, 0};
+    QTest::newRow("spacing makes it too wide") << 244 << 20 << noTrims << 1 << 0
+        << "The character cell 245 x 20 with its spacing is larger than the 244 x 68 screen.\n"
+           "Trims of left 1 and right 0 would make it narrow enough."
+        << QList<int>{0, 0, 1, 0};
+}
+
+// A cell that does not fit shows the counts in red, with trims that fit.
+void MetricsTest::screenFit()
+{
+    QFETCH(int, maxWidth);
+    QFETCH(int, maxHeight);
+    QFETCH(QList<int>, trims);
+    QFETCH(int, spaceRight);
+    QFETCH(int, spaceBelow);
+    QFETCH(QString, toolTip);
+    QFETCH(QList<int>, fittingTrims);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setCell(access, maxWidth, maxHeight);
+    setTrims(ui, trims[0], trims[1], trims[2], trims[3]);
+    ui.spaceRightSB->setValue(spaceRight);
+    ui.spaceBelowSB->setValue(spaceBelow);
+
+    QCOMPARE(ui.LCDSizeL->toolTip(), toolTip);
+    QCOMPARE(isRed(ui.LCDSizeL), !toolTip.isEmpty());
+    if (toolTip.isEmpty())
+        return;
+
+    // The trims named do make it fit, and the warning goes.
+    setTrims(ui, fittingTrims[0], fittingTrims[1], fittingTrims[2], fittingTrims[3]);
+    const QRegularExpressionMatch counts =
+        QRegularExpression(QStringLiteral("^(\\d+) columns, (\\d+) rows$")).match(ui.LCDSizeL->text());
+    QVERIFY(counts.hasMatch());
+    QVERIFY2(counts.captured(1).toInt() > 0 && counts.captured(2).toInt() > 0,
+             qPrintable(ui.LCDSizeL->text()));
+    QCOMPARE(ui.LCDSizeL->toolTip(), QString());
+    QVERIFY(!isRed(ui.LCDSizeL));
+    QCOMPARE(ui.LCDSizeL->palette().color(QPalette::WindowText),
+             window->palette().color(QPalette::WindowText));
+}
+
+void MetricsTest::cellSetters_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("toolTip"); // empty: worked out from the font
+
+    QTest::newRow("default range") << 32 << 126
+        << "Widest character: U+0025 \"%\", 8 pixels wide\n"
+           "Tallest character: U+0020 \" \", 9 pixels high";
+    QTest::newRow("widest range") << 32 << 65535 << QString();
+    QTest::newRow("none in the font") << 0x4E00 << 0x4F00 << QString();
+}
+
+// The character size names the characters that set the cell.
+void MetricsTest::cellSetters()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, toolTip);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    setRange(ui, start, end);
+
+    const QPair<int, int> codes = cellSettersOf(dejaVuSans(), 8, start, end);
+    QString expected;
+    if (codes.first >= 0) {
+        expected = QStringLiteral("Widest character: %1, %2 pixels wide\nTallest character: %3, %4 pixels high")
+                       .arg(codeText(codes.first))
+                       .arg(access.maxCharWidth())
+                       .arg(codeText(codes.second))
+                       .arg(access.maxCharHeight());
+    }
+    if (!toolTip.isEmpty())
+        QCOMPARE(expected, toolTip);
+    QCOMPARE(ui.charSizeL->toolTip(), expected);
+
+    // A cell that is not the measured one names no characters.
+    setCell(access, 30, 30);
+    QCOMPARE(ui.charSizeL->toolTip(), QString());
 }
 
 QTEST_MAIN(MetricsTest)

@@ -18,6 +18,10 @@ namespace {
 
 constexpr int AlignTopLeft = Qt::AlignLeft | Qt::AlignTop;
 
+// The codes whose one-character layout Qt breaks into two lines: drawText
+// makes a line feed a line separator, U+2028. U+2029 stays on one line.
+const QList<int> LineBreakingCodes{0x000a, 0x2028};
+
 QString oneUnit(int code)
 {
     return QString(QChar(char16_t(code)));
@@ -165,6 +169,23 @@ bool onlyBlackAndWhite(const QImage &image)
     return true;
 }
 
+bool isBlank(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (grayLevel(image.pixel(x, y)) != 255)
+                return false;
+    return true;
+}
+
+// The height of one line of the font at 72 dpi.
+qreal lineHeight(QFont font, int pointSize)
+{
+    font.setPointSize(pointSize);
+    const QImage device = device72();
+    return QFontMetricsF(font, &device).height();
+}
+
 } // namespace
 
 class RenderTest : public QObject
@@ -204,6 +225,12 @@ private slots:
     void sizeUpdatedChain();
     void passesMatchPlainPathOverFont_data();
     void passesMatchPlainPathOverFont();
+    void blackAndWhiteWithoutAntialiasing_data();
+    void blackAndWhiteWithoutAntialiasing();
+    void lineBreaksAreOneLine_data();
+    void lineBreaksAreOneLine();
+    void wideRangeCell_data();
+    void wideRangeCell();
 };
 
 void RenderTest::sharpenCurveOnEveryLevel()
@@ -845,8 +872,10 @@ void RenderTest::passesMatchPlainPathOverFont()
         QSize cell(-1, -1);
         for (int code : codes) {
             const QSize size = measurer.measure(code);
-            QCOMPARE(size, straightforwardSize(font, points, code, aa));
             cell = cell.expandedTo(size);
+            // One line instead of Qt's two; lineBreaksAreOneLine has them.
+            if (!LineBreakingCodes.contains(code))
+                QCOMPARE(size, straightforwardSize(font, points, code, aa));
         }
         QCOMPARE(measureCell(font, points, 32, 65535, aa), cell);
     }
@@ -867,6 +896,10 @@ void RenderTest::passesMatchPlainPathOverFont()
                                o.sharpen);
         for (int code : codes) {
             const QImage fast = renderer.render(code);
+            if (LineBreakingCodes.contains(code)) {
+                QVERIFY(isBlank(fast));
+                continue;
+            }
             const QImage plain = straightforwardGlyph(font, points, code, cell.width(),
                                                       cell.height(), o.aa, o.merge, o.sharpen);
             if (fast != plain)
@@ -876,6 +909,122 @@ void RenderTest::passesMatchPlainPathOverFont()
             QCOMPARE(fast.dotsPerMeterX(), 2835);
         }
     }
+}
+
+void RenderTest::blackAndWhiteWithoutAntialiasing_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"}) {
+        // Above 64 pixels Qt fills the outlines as paths instead of taking
+        // its glyph cache.
+        for (int points : {8, 64, 65, 72, 99})
+            QTest::addRow("%s %d", family, points) << QString::fromLatin1(family) << points;
+    }
+}
+
+// Without anti-aliasing every size is black and white, and the merge lays
+// that solid drawing over the anti-aliased one.
+void RenderTest::blackAndWhiteWithoutAntialiasing()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const QFont font = bookFont(family, points);
+    const QSize cell = measureCell(font, points, 32, 126, false);
+    const int w = cell.width();
+    const int h = cell.height();
+    bool plainPathGray = false;
+    for (int code = 32; code < 126; ++code) {
+        const QImage solid = renderGlyph(font, points, code, w, h, false, false, false);
+        QVERIFY2(onlyBlackAndWhite(solid), qPrintable(oneUnit(code)));
+        const QImage plain = straightforwardGlyph(font, points, code, w, h, false, false, false);
+        if (points < 65)
+            QCOMPARE(solid, plain);
+        plainPathGray = plainPathGray || !onlyBlackAndWhite(plain);
+
+        QImage expectedMerge = renderGlyph(font, points, code, w, h, true, false, false);
+        darkenWith(expectedMerge, solid);
+        QCOMPARE(renderGlyph(font, points, code, w, h, true, true, false), expectedMerge);
+    }
+    // The fixture shows the fault: Qt's own hints smooth these sizes.
+    if (points >= 65)
+        QVERIFY(plainPathGray);
+}
+
+void RenderTest::lineBreaksAreOneLine_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("points");
+    const QString book = QStringLiteral("Book");
+    QTest::newRow("DejaVu Sans 8") << QStringLiteral("DejaVu Sans") << book << 8;
+    QTest::newRow("DejaVu Serif 8") << QStringLiteral("DejaVu Serif") << book << 8;
+    QTest::newRow("DejaVu Sans Mono 8") << QStringLiteral("DejaVu Sans Mono") << book << 8;
+    QTest::newRow("DejaVu Sans 40") << QStringLiteral("DejaVu Sans") << book << 40;
+    // A font of other metrics, with neither code of its own.
+    QTest::newRow("DejaVu Math TeX Gyre 12")
+        << QStringLiteral("DejaVu Math TeX Gyre") << QStringLiteral("Regular") << 12;
+}
+
+// Every code of the whole range that Qt's layout breaks into several lines
+// is measured as one line and drawn as that line shows it: blank.
+void RenderTest::lineBreaksAreOneLine()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, style);
+    QFETCH(int, points);
+    if (!QFontDatabase::families().contains(family))
+        QSKIP("The font is not installed");
+    QFont font(family, points);
+    font.setStyleName(style);
+    const qreal line = lineHeight(font, points);
+
+    QImage device = device72();
+    QPainter painter(&device);
+    painter.setFont(strategyFont(font, false));
+    QList<int> severalLines;
+    for (int code = 0; code < CharStoreSize; ++code) {
+        const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft, oneUnit(code));
+        if (box.height() > 1.5 * line)
+            severalLines << code;
+        if (breaksLine(char16_t(code)) != LineBreakingCodes.contains(code))
+            QFAIL(qPrintable(QString::number(code, 16)));
+    }
+    painter.end();
+    QCOMPARE(severalLines, LineBreakingCodes);
+
+    for (int code : LineBreakingCodes) {
+        for (bool aa : {false, true}) {
+            QCOMPARE(measureGlyph(font, points, code, aa), QSize(0, qRound(line)));
+            QVERIFY(isBlank(renderGlyph(font, points, code, 30, 60, aa, false, false)));
+            QVERIFY(isBlank(renderGlyph(font, points, code, 30, 60, aa, aa, aa)));
+        }
+    }
+}
+
+void RenderTest::wideRangeCell_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QSize>("cell");
+    QTest::newRow("below U+2028") << 32 << 0x2028 << QSize(14, 9);
+    QTest::newRow("with U+2028") << 32 << 0x2029 << QSize(14, 9);
+    QTest::newRow("with U+2029") << 32 << 0x202a << QSize(14, 9);
+    QTest::newRow("above both") << 0x202a << 65535 << QSize(14, 9);
+    QTest::newRow("widest") << 32 << 65535 << QSize(14, 9);
+}
+
+// A line separator in the range no longer doubles the cell.
+void RenderTest::wideRangeCell()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QSize, cell);
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    setRange(access, start, end);
+    access.calcMaxCharSize();
+    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), cell);
 }
 
 QTEST_MAIN(RenderTest)

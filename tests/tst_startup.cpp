@@ -8,6 +8,7 @@
 #include "tests/support/testutil.h"
 
 #include <QRawFont>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <cstring>
@@ -106,10 +107,13 @@ void StartupTest::stateAfterStartUp()
     QCOMPARE(access.selectedChar(), 32);
     QCOMPARE(ui.selectedL->text(), QStringLiteral("Selected: 32 (0x0020)"));
 
-    // The pixel editor sits in charVL, owned by the window's tree.
+    // The pixel editor sits in charVL, inside the scroll area that keeps a
+    // large cell from growing the window, owned by the window's tree.
     QVERIFY(access.charBox());
     QCOMPARE(ui.charVL->count(), 1);
-    QCOMPARE(ui.charVL->itemAt(0)->widget(), access.charBox());
+    auto *area = qobject_cast<QScrollArea *>(ui.charVL->itemAt(0)->widget());
+    QVERIFY(area);
+    QCOMPARE(area->widget(), access.charBox());
     QCOMPARE(access.charBox()->window(), window.get());
 
     // The start-up measurement and metrics pass have run.

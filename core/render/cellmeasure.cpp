@@ -9,20 +9,30 @@ GlyphPresence::GlyphPresence(const QFont &font)
 {
 }
 
-QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias)
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias)
 {
-    int width = -1;
-    int height = -1;
+    MeasuredCell cell;
     const GlyphPresence presence(font);
     GlyphMeasurer measurer(font, pointSize, antialias);
     for (int code = start; code < end; ++code) {
         if (!presence.has(code))
             continue;
         const QSize size = measurer.measure(code);
-        width = qMax(width, size.width());
-        height = qMax(height, size.height());
+        if (size.width() > cell.size.width()) {
+            cell.size.setWidth(size.width());
+            cell.widestCode = code;
+        }
+        if (size.height() > cell.size.height()) {
+            cell.size.setHeight(size.height());
+            cell.tallestCode = code;
+        }
     }
-    return QSize(width, height);
+    return cell;
+}
+
+QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias)
+{
+    return measureCellOf(font, pointSize, start, end, antialias).size;
 }
 
 QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool antialias)
@@ -33,7 +43,7 @@ QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool
                       && start == this->start && end == this->end
                       && antialias == this->antialias;
     if (!same) {
-        measured = measureCell(font, pointSize, start, end, antialias);
+        measured = measureCellOf(font, pointSize, start, end, antialias);
         this->font = key;
         this->pointSize = pointSize;
         this->start = start;
@@ -41,5 +51,5 @@ QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool
         this->antialias = antialias;
         valid = true;
     }
-    return measured;
+    return measured.size;
 }

@@ -4,8 +4,19 @@
 #include <QRawFont>
 #include <QSize>
 
+// The common cell of a range and the characters that set it.
+struct MeasuredCell
+{
+    QSize size{-1, -1};
+    // The first code of the largest width and of the largest height; -1
+    // while there is none.
+    int widestCode = -1;
+    int tallestCode = -1;
+};
+
 // The common cell of a range: the widest advance and the tallest line among
 // the codes [start, end) that the font has. (-1, -1) when it has none.
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias);
 QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias);
 
 // The cell of the latest measurement, kept while nothing it depends on
@@ -15,6 +26,8 @@ class CellCache
 {
 public:
     QSize cell(const QFont &font, int pointSize, int start, int end, bool antialias);
+    // The latest measurement, with the characters that set it.
+    const MeasuredCell &latest() const { return measured; }
 
 private:
     bool valid = false;
@@ -27,7 +40,7 @@ private:
     int start = 0;
     int end = 0;
     bool antialias = false;
-    QSize measured;
+    MeasuredCell measured;
 };
 
 // Whether the font has a glyph for code, asked of a raw font made once.

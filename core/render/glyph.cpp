@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <array>
 #include <cstring>
@@ -14,12 +15,16 @@
 
 namespace {
 
-void setGlyphHints(QPainter &painter)
+void setGlyphHints(QPainter &painter, bool antialias)
 {
     // Qt 6 has no HighQualityAntialiasing; the bit it used means another hint now.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Without anti-aliasing every hint is off: above its glyph cache's size
+    // Qt fills outlines as paths, which the painter's own hints (text
+    // anti-aliasing is on by default) would smooth despite the font's
+    // NoAntialias.
+    painter.setRenderHint(QPainter::Antialiasing, antialias);
+    painter.setRenderHint(QPainter::TextAntialiasing, antialias);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, antialias);
 }
 
 QImage blankGlyphImage(int width, int height)
@@ -48,7 +53,42 @@ bool layoutIsPlain(const QRawFont &raw, char16_t code)
     }
 }
 
+// The text as the layout gets it: drawText turns a line feed into a line
+// separator.
+QString layoutText(char16_t code)
+{
+    return QString(code == u'\n' ? QChar(QChar::LineSeparator) : QChar(code));
+}
+
+// Lays out the first line of a character's text with the font on the
+// device: a character is always one line of the cell, whatever breaks the
+// layout would make after it.
+class FirstLine
+{
+public:
+    FirstLine(char16_t code, const QFont &font, QPaintDevice *device)
+        : layout(layoutText(code), font, device)
+    {
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+
+    // Not QTextLine::height(), which rounds up to whole pixels.
+    QSizeF size() const { return QSizeF(line.naturalTextWidth(), line.ascent() + line.descent()); }
+    void draw(QPainter &painter) const { line.draw(&painter, QPointF(0, 0)); }
+
+private:
+    QTextLayout layout;
+    QTextLine line;
+};
+
 } // namespace
+
+bool breaksLine(char16_t code)
+{
+    return code == u'\n' || QChar(code).category() == QChar::Separator_Line;
+}
 
 void darkenWith(QImage &image, const QImage &other)
 {
@@ -113,14 +153,14 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
     painter.begin(&canvas);
-    setGlyphHints(painter);
+    setGlyphHints(painter, antialias);
     painter.setPen(QColor(Qt::black));
     painter.setFont(drawingFont);
     if (merge) {
         solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
         solid = blankGlyphImage(width, height);
         solidPainter.begin(&solid);
-        setGlyphHints(solidPainter);
+        setGlyphHints(solidPainter, false);
         solidPainter.setPen(QColor(Qt::black));
         solidPainter.setFont(solidFont);
     }
@@ -130,7 +170,10 @@ void GlyphRenderer::draw(QPainter &onto, QImage &image, qreal lineBaseline, bool
 {
     // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
     image.fill(Qt::white);
-    if (plainLayout)
+    const char16_t code = text[0].unicode();
+    if (breaksLine(code))
+        FirstLine(code, onto.font(), &image).draw(onto);
+    else if (plainLayout)
         onto.drawText(QPointF(0, lineBaseline), text);
     else
         onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
@@ -190,12 +233,16 @@ GlyphMeasurer::GlyphMeasurer(const QFont &font, int pointSize, bool antialias)
 {
     // The image only serves as a 72 dpi paint device; nothing is drawn on it.
     painter.begin(&device);
-    setGlyphHints(painter);
+    // The hints of an anti-aliased drawing, whatever antialias says: they
+    // leave the layout as it is.
+    setGlyphHints(painter, true);
     painter.setFont(glyphFont(font, pointSize, antialias));
 }
 
 QSize GlyphMeasurer::measure(int code)
 {
+    if (breaksLine(char16_t(code)))
+        return roundedGlyphSize(FirstLine(char16_t(code), painter.font(), &device).size());
     const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                                             QString(QChar(char16_t(code))));
     return roundedGlyphSize(box.size());

@@ -17,6 +17,11 @@ void setGlyphResolution(QImage &image);
 // and anti-aliasing as asked (which drops any other style strategy).
 QFont glyphFont(QFont font, int pointSize, bool antialias);
 
+// Whether Qt's text layout breaks a line at this character (a line feed,
+// U+2028). Such a character is measured and drawn as the first line of its
+// layout only: one line's height, and what that line shows.
+bool breaksLine(char16_t code);
+
 // One character cell as a white RGB32 image with black ink. A width or
 // height that is not positive gives a null image.
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,

@@ -81,6 +81,11 @@ void DialogAnswerer::acceptFont(const QFont &font)
                        }});
 }
 
+void DialogAnswerer::acceptShownFont()
+{
+    actions.push_back({Kind::Font, [](QWidget *w) { static_cast<QDialog *>(w)->accept(); }});
+}
+
 void DialogAnswerer::cancelFont()
 {
     actions.push_back({Kind::Font, [](QWidget *w) { static_cast<QDialog *>(w)->reject(); }});

@@ -69,6 +69,8 @@ public:
     void closeMessage();
     // The font dialog: accept with the font, or cancel.
     void acceptFont(const QFont &font);
+    // The font dialog: OK straight away, on the font it opened with.
+    void acceptShownFont();
     void cancelFont();
     // An error-message window: its text is recorded, then it is closed.
     void closeError();

@@ -1,0 +1,33 @@
+#include "app/editorscrollarea.h"
+
+#include <QEvent>
+
+EditorScrollArea::EditorScrollArea(QWidget *editor)
+{
+    setFrameShape(QFrame::NoFrame);
+    setAlignment(Qt::AlignCenter);
+    // The editor sets its own size; the area never stretches it.
+    setWidgetResizable(false);
+    // Not Expanding: at the editor's size where there is room, so that the
+    // form's spacers place it as before.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setWidget(editor);
+}
+
+QSize EditorScrollArea::sizeHint() const
+{
+    // QScrollArea's own hint stops at a few dozen text lines.
+    const QWidget *editor = widget();
+    if (!editor)
+        return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    return editor->size() + QSize(frame, frame);
+}
+
+bool EditorScrollArea::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every new editor size is a new hint for the form's layout.
+    if (watched == widget() && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QScrollArea>
+
+// Holds the pixel editor: as large as the editor where the window has room
+// for it, with scroll bars where it has not, the editor centred in it when
+// smaller. The window thus keeps its size whatever the editor's.
+class EditorScrollArea : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit EditorScrollArea(QWidget *editor);
+
+    QSize sizeHint() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
