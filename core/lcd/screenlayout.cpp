@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
+TextLayout layoutText(const ScreenFont &font, const QString &text)
 {
-    const vkf::FontFileHeader &h = file.header();
+    const vkf::FontFileHeader &h = font.header();
     const bool proportional = h.options & vkf::ProportionalBit;
     const int rowPitch = h.cellHeight + h.spaceBelow;
 
@@ -25,10 +25,10 @@ TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
         }
         PlacedCell cell;
         cell.code = code;
-        cell.present = holdsCharacter(file, int(code));
+        cell.present = font.holdsCharacter(int(code));
         cell.width = h.cellWidth;
         if (cell.present && proportional)
-            cell.width = qMin<int>(file.charWidth(int(code)), h.cellWidth);
+            cell.width = qMin<int>(font.charWidth(int(code)), h.cellWidth);
         if (!cell.present && !layout.missing.contains(code))
             layout.missing << code;
 
@@ -52,28 +52,28 @@ TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
     return layout;
 }
 
-void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int left, int top,
+void paintRecord(QPainter &painter, const ScreenFont &font, int code, int left, int top,
                  int columns, int scale)
 {
-    const vkf::FontFileHeader &h = file.header();
+    const vkf::FontFileHeader &h = font.header();
     const int shown = qMin<int>(columns, h.cellWidth);
     if (shown <= 0 || h.cellHeight == 0)
         return;
     // Drawn without smoothing, each pixel fills a whole block: exact up to
     // scale 16, while Qt's fixed-point stepping shifts block edges from 18 on.
     const QRect trimmedCell(h.trimLeft, h.trimTop, shown, h.cellHeight);
-    painter.drawImage(QRect(left, top, shown * scale, h.cellHeight * scale), file.recordImage(code),
+    painter.drawImage(QRect(left, top, shown * scale, h.cellHeight * scale), font.recordImage(code),
                       trimmedCell);
 }
 
-QImage drawScreen(const vkf::FontFileData &file, const TextLayout &layout)
+QImage drawScreen(const ScreenFont &font, const TextLayout &layout)
 {
     QImage screen(LcdWidth, LcdHeight, QImage::Format_RGB32);
     screen.fill(Qt::white);
     QPainter painter(&screen);
     for (const PlacedCell &cell : layout.cells) {
         if (cell.present)
-            paintRecord(painter, file, int(cell.code), cell.x, cell.y, cell.width, 1);
+            paintRecord(painter, font, int(cell.code), cell.x, cell.y, cell.width, 1);
     }
     painter.end();
     return screen;
