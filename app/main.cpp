@@ -7,6 +7,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Names where the screen preview keeps its text and scale.
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvardix"));
+    QCoreApplication::setApplicationName(QStringLiteral("VKD612 Font Editor"));
     // The window holds the whole character store, too large for the stack.
     auto window = std::make_unique<MainWindow>();
     window->show();

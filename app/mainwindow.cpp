@@ -18,6 +18,7 @@ MainWindow::MainWindow(QWidget *parent)
     charBox = new CharBox();
     ui->charVL->addWidget(charBox);
     connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
+    setUpScreenPreview();
 
     calcMaxCharSize();
     updateTable();

@@ -9,7 +9,12 @@
 #include <QSize>
 #include <QThreadPool>
 
+#include <memory>
+
 class CharBox;
+class QAction;
+class ScreenFont;
+class ScreenPreviewWindow;
 class Ui_MainWindow;
 
 namespace vkf {
@@ -29,6 +34,11 @@ public:
     void clearChars();
     void resizeChars();
 
+signals:
+    // What a save would write may have changed: characters, options, trims,
+    // spacing, the font or the range.
+    void charactersChanged();
+
 private slots:
     void showFontSelection();
     void updateTable();
@@ -45,8 +55,15 @@ private slots:
                       bool aa, bool merge, bool darken);
     static QSize getCharSize(QFont font, int fontPointSize, int renderChar, bool aa);
     void exampleChanged(int x, int y, bool lighter);
+    void showScreenPreview();
+    void showTableMenu(const QPoint &position);
 
 private:
+    void setUpScreenPreview();
+    // The settings exactly as a save takes them.
+    vkf::ExportSettings settingsAsSaved() const;
+    // The font a save would write now; null, with why, when it cannot be saved.
+    std::unique_ptr<ScreenFont> fontAsSaved(QString *why) const;
     void showFileError(const QString &message);
     void saveFontFile(const QString &fileName);
     void loadFontFile(const QString &fileName);
@@ -66,6 +83,8 @@ private:
     CellCache cellCache;
     // Threads that help draw a save's characters, kept with their fonts.
     QThreadPool exportHelpers;
+    QAction *screenPreviewAction;
+    ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
 
     friend class MainWindowAccess;
 };

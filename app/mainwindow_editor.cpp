@@ -186,6 +186,7 @@ void MainWindow::exampleChanged(int x, int y, bool lighter)
 
     updateExample();
     ui->revertPB->setEnabled(entry.custom);
+    emit charactersChanged();
 }
 
 void MainWindow::revertChar()
@@ -204,4 +205,5 @@ void MainWindow::propWidthUpdated()
 {
     chars[selectedChar].width = ui->custCharPropWidthSB->value();
     updateExample();
+    emit charactersChanged();
 }

@@ -48,6 +48,9 @@ void MainWindow::optionsUpdated()
     ui->LCDSizeL->setText(tr("%1 columns, %2 rows").arg(layout.columns).arg(layout.rows));
     ui->borders1L->setText(tr("left: %1 right: %2").arg(layout.borderLeft).arg(layout.borderRight));
     ui->borders2L->setText(tr("top: %1 bottom: %2").arg(layout.borderTop).arg(layout.borderBottom));
+    // Every change of options, trims, spacing, size, range or font, and every
+    // load, revert and first edit of a character, ends here.
+    emit charactersChanged();
 }
 
 void MainWindow::updateExample()

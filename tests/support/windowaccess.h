@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/charbox.h"
+#include "app/screenpreviewwindow.h"
 #include "tests/support/testfonts.h"
 #include "ui_mainwindow.h"
 
@@ -27,6 +28,9 @@ public:
     int borderLeft() const { return w.borderLeft; }
     int borderTop() const { return w.borderTop; }
     QThreadPool &exportHelpers() const { return w.exportHelpers; }
+    // Null until first shown.
+    ScreenPreviewWindow *screenPreview() const { return w.screenPreview; }
+    QAction *screenPreviewAction() const { return w.screenPreviewAction; }
 
     void showFontSelection() { w.showFontSelection(); }
     void updateTable() { w.updateTable(); }
@@ -52,6 +56,8 @@ public:
         return MainWindow::getCharSize(font, pointSize, code, aa);
     }
     void exampleChanged(int x, int y, bool lighter) { w.exampleChanged(x, y, lighter); }
+    void showScreenPreview() { w.showScreenPreview(); }
+    void showTableMenu(const QPoint &position) { w.showTableMenu(position); }
 
     // Makes code custom with the given image, as a pixel edit would.
     void makeCustom(int code, const QImage &image, int width)
