@@ -9,11 +9,8 @@
 #include <QSize>
 #include <QThreadPool>
 
-#include <memory>
-
 class CharBox;
 class QAction;
-class ScreenFont;
 class ScreenPreviewWindow;
 class Ui_MainWindow;
 
@@ -62,8 +59,6 @@ private:
     void setUpScreenPreview();
     // The settings exactly as a save takes them.
     vkf::ExportSettings settingsAsSaved() const;
-    // The font a save would write now; null, with why, when it cannot be saved.
-    std::unique_ptr<ScreenFont> fontAsSaved(QString *why) const;
     void showFileError(const QString &message);
     void saveFontFile(const QString &fileName);
     void loadFontFile(const QString &fileName);

@@ -4,7 +4,6 @@
 
 #include "app/screenpreviewwindow.h"
 #include "core/fontfile/vkfexport.h"
-#include "core/lcd/unsavedfont.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -33,7 +32,7 @@ void MainWindow::showTableMenu(const QPoint &position)
 void MainWindow::showScreenPreview()
 {
     if (!screenPreview) {
-        screenPreview = new ScreenPreviewWindow([this](QString *why) { return fontAsSaved(why); }, this);
+        screenPreview = new ScreenPreviewWindow([this] { return settingsAsSaved(); }, chars, this);
         screenPreview->setObjectName(QStringLiteral("screenPreviewWindow"));
         connect(this, &MainWindow::charactersChanged, screenPreview, &ScreenPreviewWindow::fontChanged);
     }
@@ -49,20 +48,4 @@ vkf::ExportSettings MainWindow::settingsAsSaved() const
     settings.font.setPointSize(ui->fontSizeSB->value());
     settings.description = settings.font.toString();
     return settings;
-}
-
-std::unique_ptr<ScreenFont> MainWindow::fontAsSaved(QString *why) const
-{
-    const vkf::ExportSettings settings = settingsAsSaved();
-    switch (vkf::exportProblem(settings)) {
-    case vkf::ExportProblem::NoCell:
-        *why = tr("The font has no character in the selected range, so there is nothing to show.");
-        return nullptr;
-    case vkf::ExportProblem::CellTooLarge:
-        *why = tr("The trimmed character cell is larger than 255 pixels and cannot be shown.");
-        return nullptr;
-    case vkf::ExportProblem::None:
-        break;
-    }
-    return std::make_unique<UnsavedFont>(settings, chars);
 }

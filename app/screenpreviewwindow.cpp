@@ -1,11 +1,14 @@
 #include "app/screenpreviewwindow.h"
 
+#include "core/fontfile/vkfexport.h"
 #include "core/lcd/lcdlayout.h"
 #include "core/lcd/screenlayout.h"
+#include "core/lcd/unsavedfont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSettings>
@@ -20,6 +23,21 @@ const QString DefaultText = QStringLiteral("Hello, World!");
 constexpr int DefaultScale = 3;
 constexpr int MaxScale = 8;
 
+// The bounding box of the pixels that differ, of two images of one size.
+QRect changedPixels(const QImage &a, const QImage &b)
+{
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] != lineB[x])
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    return changed;
+}
+
 QString codeName(uint code)
 {
     const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
@@ -31,31 +49,67 @@ QString codeName(uint code)
 
 } // namespace
 
-ScreenPreviewWindow::ScreenPreviewWindow(FontSource source, QWidget *parent)
-    : QWidget(parent, Qt::Window), source(std::move(source))
+// The enlarged screen. Only what changed is painted again: an edit changes a
+// few pixels of a picture of up to two million.
+class ScreenView : public QWidget
+{
+public:
+    void show(const QImage &screen, int scale)
+    {
+        const bool same = screen.size() == shown.size() && scale == shownScale;
+        const QRect changed = same ? changedPixels(shown, screen) : QRect();
+        if (same && changed.isEmpty())
+            return;
+        picture = enlargedScreen(screen, scale, true);
+        if (!same) {
+            setFixedSize(picture.size());
+            update();
+        } else {
+            update(QRect(changed.topLeft() * scale, changed.size() * scale).translated(scale, scale));
+        }
+        shown = screen;
+        shownScale = scale;
+    }
+
+    QImage picture;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), picture, event->rect());
+    }
+
+private:
+    QImage shown;
+    int shownScale = 0;
+};
+
+ScreenPreviewWindow::ScreenPreviewWindow(std::function<vkf::ExportSettings()> settings,
+                                         const CharEntry *chars, QWidget *parent)
+    : QWidget(parent, Qt::Window), settingsAsSaved(std::move(settings)), chars(chars)
 {
     setWindowTitle(tr("Screen Preview"));
 
-    const QSettings settings;
+    const QSettings stored;
     textEdit = new QPlainTextEdit(this);
     textEdit->setObjectName(QStringLiteral("previewTextTE"));
-    textEdit->setPlainText(settings.value(TextKey, DefaultText).toString());
+    textEdit->setPlainText(stored.value(TextKey, DefaultText).toString());
     textEdit->setMaximumHeight(textEdit->fontMetrics().lineSpacing() * 5);
 
     scaleBox = new QSpinBox(this);
     scaleBox->setObjectName(QStringLiteral("previewScaleSB"));
     scaleBox->setRange(1, MaxScale);
     scaleBox->setSuffix(QStringLiteral(" x"));
-    scaleBox->setValue(settings.value(ScaleKey, DefaultScale).toInt());
+    scaleBox->setValue(stored.value(ScaleKey, DefaultScale).toInt());
     auto *scaleLabel = new QLabel(tr("Scale"), this);
     scaleLabel->setBuddy(scaleBox);
 
-    screenLabel = new QLabel;
-    screenLabel->setObjectName(QStringLiteral("previewScreenL"));
-    screenLabel->setAlignment(Qt::AlignCenter);
+    screenView = new ScreenView;
+    screenView->setObjectName(QStringLiteral("previewScreen"));
     auto *scroll = new QScrollArea(this);
-    scroll->setWidget(screenLabel);
-    scroll->setWidgetResizable(true);
+    scroll->setWidget(screenView);
+    scroll->setAlignment(Qt::AlignCenter);
     scroll->setMinimumSize(LcdWidth * DefaultScale + 24, LcdHeight * DefaultScale + 24);
 
     notesLabel = new QLabel(this);
@@ -83,6 +137,13 @@ ScreenPreviewWindow::ScreenPreviewWindow(FontSource source, QWidget *parent)
     });
 }
 
+ScreenPreviewWindow::~ScreenPreviewWindow() = default;
+
+QImage ScreenPreviewWindow::picture() const
+{
+    return screenView->picture;
+}
+
 void ScreenPreviewWindow::fontChanged()
 {
     // A hidden window draws when it is shown again.
@@ -101,10 +162,20 @@ void ScreenPreviewWindow::showEvent(QShowEvent *event)
 void ScreenPreviewWindow::refresh()
 {
     refreshPending = false;
-    QString why;
-    const std::unique_ptr<ScreenFont> font = source(&why);
+    const vkf::ExportSettings settings = settingsAsSaved();
     QStringList notes;
-    if (font) {
+    switch (vkf::exportProblem(settings)) {
+    case vkf::ExportProblem::NoCell:
+        notes << tr("The font has no character in the selected range, so there is nothing to show.");
+        break;
+    case vkf::ExportProblem::CellTooLarge:
+        notes << tr("The trimmed character cell is larger than 255 pixels and cannot be shown.");
+        break;
+    case vkf::ExportProblem::None:
+        break;
+    }
+    if (notes.isEmpty()) {
+        font = std::make_unique<UnsavedFont>(settings, chars, font.get());
         const TextLayout layout = layoutText(*font, textEdit->toPlainText());
         shownScreen = drawScreen(*font, layout);
         if (!layout.missing.isEmpty()) {
@@ -116,11 +187,11 @@ void ScreenPreviewWindow::refresh()
         if (layout.dropped > 0)
             notes << tr("%1 characters of the text do not fit on the screen.").arg(layout.dropped);
     } else {
+        font.reset();
         shownScreen = QImage(LcdWidth, LcdHeight, QImage::Format_RGB32);
         shownScreen.fill(Qt::white);
-        notes << why;
     }
-    screenLabel->setPixmap(QPixmap::fromImage(enlargedScreen(shownScreen, scaleBox->value(), true)));
+    screenView->show(shownScreen, scaleBox->value());
     showNotes(notes);
 }
 

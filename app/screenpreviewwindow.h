@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/render/charentry.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -9,7 +11,12 @@
 class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
-class ScreenFont;
+class ScreenView;
+class UnsavedFont;
+
+namespace vkf {
+struct ExportSettings;
+}
 
 // The module's 244 x 68 screen showing a text the user types, drawn from the
 // font a save would write now. Characters the font lacks show as empty cells
@@ -20,14 +27,16 @@ class ScreenPreviewWindow : public QWidget
     Q_OBJECT
 
 public:
-    // The font as a save would write it now, or null (with why) when the
-    // editor's state cannot be saved.
-    using FontSource = std::function<std::unique_ptr<ScreenFont>(QString *why)>;
-
-    explicit ScreenPreviewWindow(FontSource source, QWidget *parent = nullptr);
+    // settings gives the settings exactly as a save would take them now;
+    // chars is the character store the save reads.
+    ScreenPreviewWindow(std::function<vkf::ExportSettings()> settings, const CharEntry *chars,
+                        QWidget *parent = nullptr);
+    ~ScreenPreviewWindow() override;
 
     // The screen as last drawn, one pixel per screen pixel.
-    QImage screen() const { return shownScreen; }
+    QImage screenImage() const { return shownScreen; }
+    // As shown: enlarged, in a frame of the screen's edge.
+    QImage picture() const;
 
 public slots:
     // Something a save writes may have changed: redrawn once the events in
@@ -44,10 +53,14 @@ private:
     void storeScale();
     void showNotes(const QStringList &notes);
 
-    FontSource source;
+    std::function<vkf::ExportSettings()> settingsAsSaved;
+    const CharEntry *chars;
+    // The latest font drawn, whose characters from the font the next one
+    // takes over while the settings stay.
+    std::unique_ptr<UnsavedFont> font;
     QPlainTextEdit *textEdit;
     QSpinBox *scaleBox;
-    QLabel *screenLabel;
+    ScreenView *screenView;
     QLabel *notesLabel;
     bool refreshPending = false;
     QImage shownScreen;

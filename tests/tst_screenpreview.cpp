@@ -69,8 +69,18 @@ QString notesOf(ScreenPreviewWindow *preview)
 QImage shownPicture(ScreenPreviewWindow *preview)
 {
     QCoreApplication::processEvents();
-    const QLabel *screen = preview->findChild<QLabel *>(QStringLiteral("previewScreenL"));
-    return screen->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    return preview->picture();
+}
+
+// The enlarged screen as painted on the window, where only what changed is
+// painted again.
+QImage paintedPicture(ScreenPreviewWindow *preview)
+{
+    QCoreApplication::processEvents();
+    const QWidget *view = preview->findChild<QWidget *>(QStringLiteral("previewScreen"));
+    const QPoint at = view->mapTo(preview, QPoint(0, 0));
+    const QPixmap window = preview->screen()->grabWindow(preview->winId());
+    return window.toImage().copy(QRect(at, view->size())).convertToFormat(QImage::Format_RGB32);
 }
 
 ScreenPreviewWindow *openPreview(MainWindowAccess &access, const QString &text, int scale)
@@ -276,6 +286,8 @@ void ScreenPreviewTest::followsEachChange()
 
     const QImage after = shownPicture(preview);
     QVERIFY2(after != before, "the preview did not change");
+    const QString stale = firstDifference(paintedPicture(preview), after);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
     compareWithSave(access, preview, QStringLiteral("change-") + QString(change).replace(u' ', u'_'));
 }
 
@@ -291,14 +303,14 @@ void ScreenPreviewTest::pixelEditShowsAtOnce()
 
     // The top-left pixel of 'A', white in the font, two steps darker: the
     // file's ink 2, read back.
-    QCOMPARE(qGray(preview->screen().pixel(left, top)), 255);
+    QCOMPARE(qGray(preview->screenImage().pixel(left, top)), 255);
     editPixel(access, 0, 0);
     editPixel(access, 0, 0);
     shownPicture(preview);
     const int ink = vkf::inkLevel(access.entry('A').image->pixel(0, 0));
     QCOMPARE(ink, 2);
-    QCOMPARE(qGray(preview->screen().pixel(left, top)), vkf::grayForInk(ink));
-    QCOMPARE(qGray(preview->screen().pixel(left + 1, top)), 255);
+    QCOMPARE(qGray(preview->screenImage().pixel(left, top)), vkf::grayForInk(ink));
+    QCOMPARE(qGray(preview->screenImage().pixel(left + 1, top)), 255);
 }
 
 void ScreenPreviewTest::listsMissingCharacters()

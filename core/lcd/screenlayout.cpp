@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 TextLayout layoutText(const ScreenFont &font, const QString &text)
 {
@@ -85,11 +86,19 @@ QImage enlargedScreen(const QImage &screen, int scale, bool frame)
     QImage image(screen.width() * scale + 2 * margin, screen.height() * scale + 2 * margin,
                  QImage::Format_RGB32);
     image.fill(FrameColor);
-    QPainter painter(&image);
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x)
-            painter.fillRect(margin + x * scale, margin + y * scale, scale, scale, QColor(screen.pixel(x, y)));
+    // Written line by line: a painter's rectangle per pixel took milliseconds,
+    // too slow for a preview redrawn at every edit.
+    const QImage source = screen.convertToFormat(QImage::Format_RGB32);
+    const qsizetype lineBytes = qsizetype(source.width()) * scale * qsizetype(sizeof(QRgb));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *first = reinterpret_cast<QRgb *>(image.scanLine(margin + y * scale)) + margin;
+        for (int x = 0; x < source.width(); ++x)
+            std::fill_n(first + x * scale, scale, in[x] | 0xff000000u);
+        for (int row = 1; row < scale; ++row) {
+            auto *copy = reinterpret_cast<QRgb *>(image.scanLine(margin + y * scale + row)) + margin;
+            std::memcpy(copy, first, size_t(lineBytes));
+        }
     }
-    painter.end();
     return image;
 }

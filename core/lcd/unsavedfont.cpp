@@ -2,9 +2,28 @@
 
 #include "core/render/glyph.h"
 
-UnsavedFont::UnsavedFont(const vkf::ExportSettings &settings, const CharEntry *chars)
+UnsavedFont::UnsavedFont(const vkf::ExportSettings &settings, const CharEntry *chars,
+                         const UnsavedFont *earlier)
     : settings(settings), fileHeader(vkf::exportHeader(settings)), chars(chars), presence(settings.font)
 {
+    if (earlier && drawSame(earlier->settings, settings))
+        drawnRecords = earlier->drawnRecords;
+}
+
+bool UnsavedFont::drawSame(const vkf::ExportSettings &a, const vkf::ExportSettings &b)
+{
+    // The header holds the range, the cell, the trims, the options and the
+    // description; the rest is what the drawing and the measuring take.
+    return vkf::encodeHeader(vkf::exportHeader(a)) == vkf::encodeHeader(vkf::exportHeader(b))
+           && a.font == b.font && a.pointSize == b.pointSize && a.maxCharWidth == b.maxCharWidth
+           && a.maxCharHeight == b.maxCharHeight && a.antialias == b.antialias
+           && a.merge == b.merge && a.sharpen == b.sharpen && a.proportional == b.proportional
+           && a.trims.left == b.trims.left && a.trims.top == b.trims.top;
+}
+
+bool UnsavedFont::isCustom(int code) const
+{
+    return chars && code >= 0 && code < CharStoreSize && chars[code].custom;
 }
 
 UnsavedFont::~UnsavedFont() = default;
@@ -19,6 +38,8 @@ bool UnsavedFont::holdsCharacter(int code) const
 
 const QByteArray &UnsavedFont::record(int code) const
 {
+    // Custom records are this font's own: the store's pixels change between fonts.
+    QHash<int, QByteArray> &records = isCustom(code) ? customRecords : drawnRecords;
     const auto found = records.constFind(code);
     if (found != records.constEnd())
         return *found;
