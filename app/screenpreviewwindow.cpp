@@ -54,7 +54,7 @@ QString codeName(uint code)
 class ScreenView : public QWidget
 {
 public:
-    void show(const QImage &screen, int scale)
+    void showScreen(const QImage &screen, int scale)
     {
         const bool same = screen.size() == shown.size() && scale == shownScale;
         const QRect changed = same ? changedPixels(shown, screen) : QRect();
@@ -191,7 +191,7 @@ void ScreenPreviewWindow::refresh()
         shownScreen = QImage(LcdWidth, LcdHeight, QImage::Format_RGB32);
         shownScreen.fill(Qt::white);
     }
-    screenView->show(shownScreen, scaleBox->value());
+    screenView->showScreen(shownScreen, scaleBox->value());
     showNotes(notes);
 }
 

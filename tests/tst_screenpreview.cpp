@@ -143,6 +143,7 @@ private slots:
     void followsEachChange();
     void pixelEditShowsAtOnce();
     void listsMissingCharacters();
+    void nothingToShow();
     void remembersTextAndScale();
     void opensFromShortcutAndMenu();
 
@@ -334,6 +335,28 @@ void ScreenPreviewTest::listsMissingCharacters()
     textEditOf(preview)->setPlainText(QStringLiteral("AB"));
     shownPicture(preview);
     QVERIFY(!preview->findChild<QLabel *>(QStringLiteral("previewNotesL"))->isVisibleTo(preview));
+}
+
+void ScreenPreviewTest::nothingToShow()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("AB"), 1);
+    // A range the font has none of: a save would refuse it.
+    constexpr int Cjk = 0x4e00;
+    QVERIFY(!fontHas(access.currentFont(), Cjk));
+    setRange(access.ui(), Cjk, Cjk + 200);
+    QCOMPARE(access.maxCharWidth(), -1);
+    shownPicture(preview);
+    QCOMPARE(notesOf(preview),
+             QStringLiteral("The font has no character in the selected range, so there is nothing to show."));
+    QImage white(244, 68, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(preview->screenImage(), white);
+
+    setRange(access.ui(), 32, 126);
+    shownPicture(preview);
+    QVERIFY(preview->screenImage() != white);
 }
 
 void ScreenPreviewTest::remembersTextAndScale()
