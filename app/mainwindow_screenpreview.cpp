@@ -34,7 +34,7 @@ void MainWindow::showScreenPreview()
     if (!screenPreview) {
         screenPreview = new ScreenPreviewWindow([this] { return settingsAsSaved(); }, chars, this);
         screenPreview->setObjectName(QStringLiteral("screenPreviewWindow"));
-        connect(this, &MainWindow::charactersChanged, screenPreview, &ScreenPreviewWindow::fontChanged);
+        connect(this, &MainWindow::charactersChanged, screenPreview, &ScreenPreviewWindow::editorChanged);
     }
     screenPreview->show();
     screenPreview->raise();

@@ -144,7 +144,7 @@ QImage ScreenPreviewWindow::picture() const
     return screenView->picture;
 }
 
-void ScreenPreviewWindow::fontChanged()
+void ScreenPreviewWindow::editorChanged()
 {
     // A hidden window draws when it is shown again.
     if (!isVisible() || refreshPending)

@@ -41,7 +41,7 @@ public:
 public slots:
     // Something a save writes may have changed: redrawn once the events in
     // hand are handled, so that a chain of changes draws once.
-    void fontChanged();
+    void editorChanged();
     // Redraws now.
     void refresh();
 
