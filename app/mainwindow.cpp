@@ -25,6 +25,7 @@ MainWindow::MainWindow(QWidget *parent)
     setUpHistory();
     setUpFileShortcuts();
     setAcceptDrops(true);
+    setUpScreenPreview();
 
     calcMaxCharSize();
     updateTable();

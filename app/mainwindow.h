@@ -16,6 +16,8 @@ class CharBox;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QAction;
+class ScreenPreviewWindow;
 class Ui_MainWindow;
 struct LcdLayout;
 struct LcdTrims;
@@ -48,6 +50,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+signals:
+    // What a save would write may have changed: characters, options, trims,
+    // spacing, the font or the range.
+    void charactersChanged();
 
 private slots:
     void showFontSelection();
@@ -65,6 +71,8 @@ private slots:
                       bool aa, bool merge, bool darken);
     static QSize getCharSize(QFont font, int fontPointSize, int renderChar, bool aa);
     void exampleChanged(int x, int y, bool lighter);
+    void showScreenPreview();
+    void showTableMenu(const QPoint &position);
 
 private:
     void placeCharBox();
@@ -72,6 +80,9 @@ private:
     void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
     bool hasCustomChars() const;
     bool askOverwriteCustomChars();
+    void setUpScreenPreview();
+    // The settings exactly as a save takes them.
+    vkf::ExportSettings settingsAsSaved() const;
     void showFileError(const QString &message);
     bool saveFontFile(const QString &fileName);
     bool loadFontFile(const QString &fileName);
@@ -129,6 +140,8 @@ private:
     CellCache cellCache;
     // Threads that help draw a save's characters, kept with their fonts.
     QThreadPool exportHelpers;
+    QAction *screenPreviewAction;
+    ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
 
     QUndoStack history;
     int historyPauses = 0;

@@ -197,6 +197,7 @@ void MainWindow::exampleChanged(int x, int y, bool lighter)
     ui->revertPB->setEnabled(entry.custom);
     if (ownStep)
         endStroke();
+    emit charactersChanged();
 }
 
 void MainWindow::revertChar()
@@ -226,4 +227,5 @@ void MainWindow::propWidthUpdated()
     // The preview's own writes follow from other changes, recorded there.
     if (!redrawingExample && before.custom && chars[code].width != before.width)
         record(new WidthCommand(this, code, std::move(before), charState(code)));
+    emit charactersChanged();
 }

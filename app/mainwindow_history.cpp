@@ -152,6 +152,7 @@ void MainWindow::restoreChar(int code, const CharState &state)
     if (tableChanges)
         updateTable();
     showRestoredChar(code);
+    emit charactersChanged();
 }
 
 void MainWindow::showRestoredChar(int code)

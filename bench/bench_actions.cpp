@@ -8,7 +8,6 @@
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
 
-// The form header is generated per target, so name it here before the window access needs it.
 #include "ui_mainwindow.h"
 
 #include "bench/freetype_baseline.h"
@@ -18,6 +17,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -181,6 +184,31 @@ void quickActions(MainWindowAccess &access, const char *range, double target)
     settle();
 }
 
+// A further pixel edit of 'A' with the screen preview open on a text that
+// shows it: the edit and the redrawn screen.
+void previewAfterEdit(MainWindowAccess &access, const char *range, double target)
+{
+    selectCode(access, 'A');
+    const QPoint pixel(25, 35);
+    pressEditor(access, pixel, Qt::LeftButton);
+    releaseEditor(access, pixel, Qt::LeftButton);
+    access.showScreenPreview();
+    ScreenPreviewWindow *preview = access.screenPreview();
+    preview->findChild<QPlainTextEdit *>(QStringLiteral("previewTextTE"))
+        ->setPlainText(QStringLiteral("A quick brown fox jumps over\nthe lazy dog. 0123456789"));
+    preview->findChild<QSpinBox *>(QStringLiteral("previewScaleSB"))->setValue(4);
+    settle();
+    bool darken = false;
+    record("preview update after a pixel edit", range, timeAction(QuickRepeats, [&] {
+        darken = !darken;
+        pressEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton);
+    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); }),
+           target);
+    preview->close();
+    access.ui().revertPB->click();
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,6 +216,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The screen preview keeps its text in the settings: never the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("vkd612-bench"));
     if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
         SlowRepeats = QuickRepeats = BaselineRepeats = 3;
 
@@ -243,6 +276,7 @@ int main(int argc, char **argv)
     }), 4);
 
     quickActions(access, "widest", 4);
+    previewAfterEdit(access, "widest", 0.1);
 
     // One character custom, as after a session of editing.
     selectCode(access, 'A');

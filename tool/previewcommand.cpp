@@ -51,8 +51,9 @@ int runPreview(const QStringList &arguments)
     const int scale = numberOption(parser, QStringLiteral("scale"), 4, 1, 32);
 
     const vkf::FontFileData file = readFontFile(path);
-    const TextLayout layout = layoutText(file, text);
-    writePng(output, enlargedScreen(drawScreen(file, layout), scale, parser.isSet(QStringLiteral("frame"))));
+    const FileScreenFont font(file);
+    const TextLayout layout = layoutText(font, text);
+    writePng(output, enlargedScreen(drawScreen(font, layout), scale, parser.isSet(QStringLiteral("frame"))));
     reportLayout(layout);
     return 0;
 }

@@ -68,6 +68,41 @@ FontFileHeader exportHeader(const ExportSettings &s)
     return h;
 }
 
+bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code)
+{
+    const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom;
+    return custom || presence.has(code);
+}
+
+RecordMaker::RecordMaker(const ExportSettings &s, const FontFileHeader &header,
+                         const CharEntry *chars)
+    : s(s),
+      cellWidth(header.cellWidth),
+      cellHeight(header.cellHeight),
+      chars(chars),
+      // The stored width is measured with the merge setting, as the files have always had it.
+      widthMeasurer(s.font, s.pointSize, s.merge),
+      renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
+               s.sharpen)
+{
+}
+
+void RecordMaker::write(int code, char *record)
+{
+    const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
+    const bool custom = entry && entry->custom;
+    const QImage image = custom ? *entry->image : renderer.render(code);
+    int width = cellWidth;
+    if (s.proportional) {
+        const int own = custom ? entry->width : widthMeasurer.measure(code).width();
+        width = quint8(own);
+        if (width > cellWidth)
+            width = cellWidth;
+    }
+    writeRecord(record, custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
+                s.trims.top, cellWidth, cellHeight);
+}
+
 namespace {
 
 // The codes whose records hold a character: custom, or drawn from the font.
@@ -78,58 +113,11 @@ std::vector<int> codesWithCharacters(const ExportSettings &s, const FontFileHead
     const GlyphPresence presence(s.font);
     const int end = header.startChar + header.codeCount();
     for (int code = header.startChar; code < end; ++code) {
-        const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom;
-        if (custom || presence.has(code))
+        if (savesCharacter(chars, presence, code))
             codes.push_back(code);
     }
     return codes;
 }
-
-// Writes records in their places in the file, laid out as the header says,
-// so that settings it cannot hold never lead outside the file. Each thread
-// has its own writer: Qt's font engines belong to the thread that made them.
-class RecordWriter
-{
-public:
-    RecordWriter(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars,
-                 char *records)
-        : s(s),
-          header(header),
-          chars(chars),
-          records(records),
-          // The stored width is measured with the merge setting, as the files have always had it.
-          widthMeasurer(s.font, s.pointSize, s.merge),
-          renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
-                   s.sharpen)
-    {
-    }
-
-    void write(int code)
-    {
-        const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
-        const bool custom = entry && entry->custom;
-        const QImage image = custom ? *entry->image : renderer.render(code);
-        const int cellWidth = header.cellWidth;
-        int width = cellWidth;
-        if (s.proportional) {
-            const int own = custom ? entry->width : widthMeasurer.measure(code).width();
-            width = quint8(own);
-            if (width > cellWidth)
-                width = cellWidth;
-        }
-        writeRecord(records + qsizetype(code - header.startChar) * header.recordSize(),
-                    custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                    s.trims.top, cellWidth, header.cellHeight);
-    }
-
-private:
-    const ExportSettings &s;
-    const FontFileHeader &header;
-    const CharEntry *chars;
-    char *records;
-    GlyphMeasurer widthMeasurer;
-    GlyphRenderer renderer;
-};
 
 // Below this many characters per thread a helper costs more than it saves:
 // a new one opens the font afresh.
@@ -168,14 +156,17 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThre
     const std::vector<int> codes = codesWithCharacters(s, header, chars);
     std::atomic<std::size_t> nextTask{0};
     const auto work = [&] {
-        RecordWriter writer(s, header, chars, records);
+        // One maker per thread: Qt's font engines belong to the thread that made them.
+        RecordMaker maker(s, header, chars);
         for (;;) {
             const std::size_t first = nextTask.fetch_add(CodesPerTask);
             if (first >= codes.size())
                 return;
             const std::size_t last = qMin(first + CodesPerTask, codes.size());
-            for (std::size_t i = first; i < last; ++i)
-                writer.write(codes[i]);
+            for (std::size_t i = first; i < last; ++i) {
+                const int code = codes[i];
+                maker.write(code, records + qsizetype(code - header.startChar) * header.recordSize());
+            }
         }
     };
     const int helping = helperCount(helpers, codes.size());

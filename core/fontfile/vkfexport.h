@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/lcd/lcdlayout.h"
+#include "core/render/cellmeasure.h"
 #include "core/render/charentry.h"
+#include "core/render/glyph.h"
 #include "core/fontfile/vkfformat.h"
 
 #include <QFont>
@@ -48,6 +50,34 @@ enum class ExportProblem {
 ExportProblem exportProblem(const ExportSettings &settings);
 
 FontFileHeader exportHeader(const ExportSettings &settings);
+
+// Whether a save writes a character for code of its range: custom in the
+// store (chars may be null), or one the font has.
+bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code);
+
+// Makes records as a save writes them, one code at a time: a custom
+// character from the store, any other drawn from the font. Qt's font engines
+// belong to the thread that made them: one maker per thread.
+class RecordMaker
+{
+public:
+    RecordMaker(const ExportSettings &settings, const FontFileHeader &header,
+                const CharEntry *chars);
+    RecordMaker(const RecordMaker &) = delete;
+    RecordMaker &operator=(const RecordMaker &) = delete;
+
+    // Writes the record of a code that holds a character over a record's
+    // size of zero bytes.
+    void write(int code, char *record);
+
+private:
+    ExportSettings s;
+    int cellWidth;
+    int cellHeight;
+    const CharEntry *chars;
+    GlyphMeasurer widthMeasurer;
+    GlyphRenderer renderer;
+};
 
 // The whole file: header and one record per code. chars is the character
 // store (CharStoreSize entries) or null for none custom. The threads of

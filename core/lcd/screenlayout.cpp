@@ -5,10 +5,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
-TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
+TextLayout layoutText(const ScreenFont &font, const QString &text)
 {
-    const vkf::FontFileHeader &h = file.header();
+    const vkf::FontFileHeader &h = font.header();
     const bool proportional = h.options & vkf::ProportionalBit;
     const int rowPitch = h.cellHeight + h.spaceBelow;
 
@@ -25,10 +26,10 @@ TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
         }
         PlacedCell cell;
         cell.code = code;
-        cell.present = holdsCharacter(file, int(code));
+        cell.present = font.holdsCharacter(int(code));
         cell.width = h.cellWidth;
         if (cell.present && proportional)
-            cell.width = qMin<int>(file.charWidth(int(code)), h.cellWidth);
+            cell.width = qMin<int>(font.charWidth(int(code)), h.cellWidth);
         if (!cell.present && !layout.missing.contains(code))
             layout.missing << code;
 
@@ -52,28 +53,28 @@ TextLayout layoutText(const vkf::FontFileData &file, const QString &text)
     return layout;
 }
 
-void paintRecord(QPainter &painter, const vkf::FontFileData &file, int code, int left, int top,
+void paintRecord(QPainter &painter, const ScreenFont &font, int code, int left, int top,
                  int columns, int scale)
 {
-    const vkf::FontFileHeader &h = file.header();
+    const vkf::FontFileHeader &h = font.header();
     const int shown = qMin<int>(columns, h.cellWidth);
     if (shown <= 0 || h.cellHeight == 0)
         return;
     // Drawn without smoothing, each pixel fills a whole block: exact up to
     // scale 16, while Qt's fixed-point stepping shifts block edges from 18 on.
     const QRect trimmedCell(h.trimLeft, h.trimTop, shown, h.cellHeight);
-    painter.drawImage(QRect(left, top, shown * scale, h.cellHeight * scale), file.recordImage(code),
+    painter.drawImage(QRect(left, top, shown * scale, h.cellHeight * scale), font.recordImage(code),
                       trimmedCell);
 }
 
-QImage drawScreen(const vkf::FontFileData &file, const TextLayout &layout)
+QImage drawScreen(const ScreenFont &font, const TextLayout &layout)
 {
     QImage screen(LcdWidth, LcdHeight, QImage::Format_RGB32);
     screen.fill(Qt::white);
     QPainter painter(&screen);
     for (const PlacedCell &cell : layout.cells) {
         if (cell.present)
-            paintRecord(painter, file, int(cell.code), cell.x, cell.y, cell.width, 1);
+            paintRecord(painter, font, int(cell.code), cell.x, cell.y, cell.width, 1);
     }
     painter.end();
     return screen;
@@ -85,11 +86,19 @@ QImage enlargedScreen(const QImage &screen, int scale, bool frame)
     QImage image(screen.width() * scale + 2 * margin, screen.height() * scale + 2 * margin,
                  QImage::Format_RGB32);
     image.fill(FrameColor);
-    QPainter painter(&image);
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x)
-            painter.fillRect(margin + x * scale, margin + y * scale, scale, scale, QColor(screen.pixel(x, y)));
+    // Written line by line: a painter's rectangle per pixel took milliseconds,
+    // too slow for a preview redrawn at every edit.
+    const QImage source = screen.convertToFormat(QImage::Format_RGB32);
+    const qsizetype lineBytes = qsizetype(source.width()) * scale * qsizetype(sizeof(QRgb));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *first = reinterpret_cast<QRgb *>(image.scanLine(margin + y * scale)) + margin;
+        for (int x = 0; x < source.width(); ++x)
+            std::fill_n(first + x * scale, scale, in[x] | 0xff000000u);
+        for (int row = 1; row < scale; ++row) {
+            auto *copy = reinterpret_cast<QRgb *>(image.scanLine(margin + y * scale + row)) + margin;
+            std::memcpy(copy, first, size_t(lineBytes));
+        }
     }
-    painter.end();
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/charbox.h"
+#include "app/screenpreviewwindow.h"
 #include "tests/support/testfonts.h"
 #include "ui_mainwindow.h"
 
@@ -36,6 +37,9 @@ public:
         w.savedControls = w.recordedControls();
         w.updateModified();
     }
+    // Null until first shown.
+    ScreenPreviewWindow *screenPreview() const { return w.screenPreview; }
+    QAction *screenPreviewAction() const { return w.screenPreviewAction; }
 
     void showFontSelection() { w.showFontSelection(); }
     void updateTable() { w.updateTable(); }
@@ -61,6 +65,8 @@ public:
         return MainWindow::getCharSize(font, pointSize, code, aa);
     }
     void exampleChanged(int x, int y, bool lighter) { w.exampleChanged(x, y, lighter); }
+    void showScreenPreview() { w.showScreenPreview(); }
+    void showTableMenu(const QPoint &position) { w.showTableMenu(position); }
 
     // Makes code custom with the given image, as a pixel edit would.
     void makeCustom(int code, const QImage &image, int width)

@@ -1,0 +1,51 @@
+// The screen preview window and how the main window opens and feeds it.
+
+#include "app/mainwindow.h"
+
+#include "app/screenpreviewwindow.h"
+#include "core/fontfile/vkfexport.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QMenu>
+
+void MainWindow::setUpScreenPreview()
+{
+    screenPreviewAction = new QAction(tr("Screen Preview"), this);
+    screenPreviewAction->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(screenPreviewAction);
+    connect(screenPreviewAction, &QAction::triggered, this, &MainWindow::showScreenPreview);
+
+    // A menu of its own rather than the table's actions: an action in both
+    // the window's and the table's list would make F5 ambiguous.
+    ui->charListTW->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->charListTW, &QWidget::customContextMenuRequested, this, &MainWindow::showTableMenu);
+}
+
+void MainWindow::showTableMenu(const QPoint &position)
+{
+    QMenu menu(this);
+    menu.addAction(screenPreviewAction);
+    menu.exec(ui->charListTW->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::showScreenPreview()
+{
+    if (!screenPreview) {
+        screenPreview = new ScreenPreviewWindow([this] { return settingsAsSaved(); }, chars, this);
+        screenPreview->setObjectName(QStringLiteral("screenPreviewWindow"));
+        connect(this, &MainWindow::charactersChanged, screenPreview, &ScreenPreviewWindow::editorChanged);
+    }
+    screenPreview->show();
+    screenPreview->raise();
+    screenPreview->activateWindow();
+}
+
+vkf::ExportSettings MainWindow::settingsAsSaved() const
+{
+    vkf::ExportSettings settings = exportSettings();
+    // A save sets the font to the spin box's size first.
+    settings.font.setPointSize(ui->fontSizeSB->value());
+    settings.description = settings.font.toString();
+    return settings;
+}

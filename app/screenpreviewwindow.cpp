@@ -1,0 +1,212 @@
+#include "app/screenpreviewwindow.h"
+
+#include "app/editorsettings.h"
+#include "core/fontfile/vkfexport.h"
+#include "core/lcd/lcdlayout.h"
+#include "core/lcd/screenlayout.h"
+#include "core/lcd/unsavedfont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString TextKey = QStringLiteral("screenPreview/text");
+const QString ScaleKey = QStringLiteral("screenPreview/scale");
+const QString DefaultText = QStringLiteral("Hello, World!");
+constexpr int DefaultScale = 3;
+constexpr int MaxScale = 8;
+
+// The bounding box of the pixels that differ, of two images of one size.
+QRect changedPixels(const QImage &a, const QImage &b)
+{
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (lineA[x] != lineB[x])
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    return changed;
+}
+
+QString codeName(uint code)
+{
+    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+    if (code > 0xFFFF || !text.at(0).isPrint())
+        return hex;
+    return QStringLiteral("'%1' (%2)").arg(text, hex);
+}
+
+} // namespace
+
+// The enlarged screen. Only what changed is painted again: an edit changes a
+// few pixels of a picture of up to two million.
+class ScreenView : public QWidget
+{
+public:
+    void showScreen(const QImage &screen, int scale)
+    {
+        const bool same = screen.size() == shown.size() && scale == shownScale;
+        const QRect changed = same ? changedPixels(shown, screen) : QRect();
+        if (same && changed.isEmpty())
+            return;
+        picture = enlargedScreen(screen, scale, true);
+        if (!same) {
+            setFixedSize(picture.size());
+            update();
+        } else {
+            update(QRect(changed.topLeft() * scale, changed.size() * scale).translated(scale, scale));
+        }
+        shown = screen;
+        shownScale = scale;
+    }
+
+    QImage picture;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), picture, event->rect());
+    }
+
+private:
+    QImage shown;
+    int shownScale = 0;
+};
+
+ScreenPreviewWindow::ScreenPreviewWindow(std::function<vkf::ExportSettings()> settings,
+                                         const CharEntry *chars, QWidget *parent)
+    : QWidget(parent, Qt::Window), settingsAsSaved(std::move(settings)), chars(chars)
+{
+    setWindowTitle(tr("Screen Preview"));
+
+    const QSettings stored = editorSettings();
+    textEdit = new QPlainTextEdit(this);
+    textEdit->setObjectName(QStringLiteral("previewTextTE"));
+    textEdit->setPlainText(stored.value(TextKey, DefaultText).toString());
+    textEdit->setMaximumHeight(textEdit->fontMetrics().lineSpacing() * 5);
+
+    scaleBox = new QSpinBox(this);
+    scaleBox->setObjectName(QStringLiteral("previewScaleSB"));
+    scaleBox->setRange(1, MaxScale);
+    scaleBox->setSuffix(QStringLiteral(" x"));
+    scaleBox->setValue(stored.value(ScaleKey, DefaultScale).toInt());
+    auto *scaleLabel = new QLabel(tr("Scale"), this);
+    scaleLabel->setBuddy(scaleBox);
+
+    screenView = new ScreenView;
+    screenView->setObjectName(QStringLiteral("previewScreen"));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(screenView);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setMinimumSize(LcdWidth * DefaultScale + 24, LcdHeight * DefaultScale + 24);
+
+    notesLabel = new QLabel(this);
+    notesLabel->setObjectName(QStringLiteral("previewNotesL"));
+    notesLabel->setWordWrap(true);
+    notesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *scaleRow = new QHBoxLayout;
+    scaleRow->addWidget(scaleLabel);
+    scaleRow->addWidget(scaleBox);
+    scaleRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(textEdit);
+    layout->addLayout(scaleRow);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(notesLabel);
+
+    connect(textEdit, &QPlainTextEdit::textChanged, this, [this] {
+        storeText();
+        refresh();
+    });
+    connect(scaleBox, &QSpinBox::valueChanged, this, [this] {
+        storeScale();
+        refresh();
+    });
+}
+
+ScreenPreviewWindow::~ScreenPreviewWindow() = default;
+
+QImage ScreenPreviewWindow::picture() const
+{
+    return screenView->picture;
+}
+
+void ScreenPreviewWindow::editorChanged()
+{
+    // A hidden window draws when it is shown again.
+    if (!isVisible() || refreshPending)
+        return;
+    refreshPending = true;
+    QMetaObject::invokeMethod(this, &ScreenPreviewWindow::refresh, Qt::QueuedConnection);
+}
+
+void ScreenPreviewWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void ScreenPreviewWindow::refresh()
+{
+    refreshPending = false;
+    const vkf::ExportSettings settings = settingsAsSaved();
+    QStringList notes;
+    switch (vkf::exportProblem(settings)) {
+    case vkf::ExportProblem::NoCell:
+        notes << tr("The font has no character in the selected range, so there is nothing to show.");
+        break;
+    case vkf::ExportProblem::CellTooLarge:
+        notes << tr("The trimmed character cell is larger than 255 pixels and cannot be shown.");
+        break;
+    case vkf::ExportProblem::None:
+        break;
+    }
+    if (notes.isEmpty()) {
+        font = std::make_unique<UnsavedFont>(settings, chars, font.get());
+        const TextLayout layout = layoutText(*font, textEdit->toPlainText());
+        shownScreen = drawScreen(*font, layout);
+        if (!layout.missing.isEmpty()) {
+            QStringList names;
+            for (uint code : layout.missing)
+                names << codeName(code);
+            notes << tr("Not in the font, shown as empty cells: %1").arg(names.join(QLatin1String(", ")));
+        }
+        if (layout.dropped > 0)
+            notes << tr("%1 characters of the text do not fit on the screen.").arg(layout.dropped);
+    } else {
+        font.reset();
+        shownScreen = QImage(LcdWidth, LcdHeight, QImage::Format_RGB32);
+        shownScreen.fill(Qt::white);
+    }
+    screenView->showScreen(shownScreen, scaleBox->value());
+    showNotes(notes);
+}
+
+void ScreenPreviewWindow::showNotes(const QStringList &notes)
+{
+    notesLabel->setText(notes.join(QLatin1Char('\n')));
+    notesLabel->setVisible(!notes.isEmpty());
+}
+
+void ScreenPreviewWindow::storeText()
+{
+    editorSettings().setValue(TextKey, textEdit->toPlainText());
+}
+
+void ScreenPreviewWindow::storeScale()
+{
+    editorSettings().setValue(ScaleKey, scaleBox->value());
+}
