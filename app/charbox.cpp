@@ -1,11 +1,37 @@
 #include "app/charbox.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+
+namespace {
+
+// One notch of a usual mouse wheel.
+constexpr int WheelStepAngle = 120;
+
+bool asksForMenu(const QMouseEvent *event)
+{
+    return event->button() == Qt::RightButton && (event->modifiers() & Qt::ShiftModifier);
+}
+
+} // namespace
 
 CharBox::CharBox()
     : QLabel(), timer(), buttons(0), lastX(0), lastY(0)
 {
     connect(&timer, &QTimer::timeout, this, &CharBox::timerExpired);
+    // The keys that pick a level work over the editor.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void CharBox::setPainting(bool on)
+{
+    painting = on;
+    timer.stop();
 }
 
 CharBox::~CharBox() = default;
@@ -18,6 +44,17 @@ bool CharBox::lightens() const
 
 void CharBox::mousePressEvent(QMouseEvent *event)
 {
+    if (asksForMenu(event))
+        return;
+    if (painting) {
+        buttons = int(event->buttons().toInt());
+        const QPoint position = event->position().toPoint();
+        lastX = position.x();
+        lastY = position.y();
+        emit editStarted();
+        emit paintStroke(position, position, lightens());
+        return;
+    }
     // Started before the edit so that a slow first edit is repeated promptly.
     timer.setInterval(FirstRepeatMs);
     timer.setSingleShot(true);
@@ -33,14 +70,54 @@ void CharBox::mousePressEvent(QMouseEvent *event)
 void CharBox::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint position = event->position().toPoint();
+    if (painting && event->buttons() != Qt::NoButton) {
+        buttons = int(event->buttons().toInt());
+        emit paintStroke(QPoint(lastX, lastY), position, lightens());
+    }
     lastX = position.x();
     lastY = position.y();
 }
 
-void CharBox::mouseReleaseEvent(QMouseEvent *)
+void CharBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (asksForMenu(event))
+        return;
     timer.stop();
     emit editFinished();
+}
+
+void CharBox::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore(); // the scroll area scrolls
+        return;
+    }
+    wheelAngle += event->angleDelta().y();
+    const int steps = wheelAngle / WheelStepAngle;
+    wheelAngle -= steps * WheelStepAngle;
+    if (steps != 0)
+        emit zoomWheel(steps);
+    event->accept();
+}
+
+void CharBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A right press edits; the menu takes Shift with it, or the keyboard.
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse || (event->modifiers() & Qt::ShiftModifier))
+        emit menuRequested(event->globalPos());
+}
+
+void CharBox::enterEvent(QEnterEvent *event)
+{
+    // The level keys work under the pointer, but typing in a field goes on.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool typing = qobject_cast<const QAbstractSpinBox *>(focused)
+                        || qobject_cast<const QLineEdit *>(focused)
+                        || qobject_cast<const QPlainTextEdit *>(focused);
+    if (!typing && isActiveWindow())
+        setFocus(Qt::MouseFocusReason);
+    QLabel::enterEvent(event);
 }
 
 void CharBox::timerExpired()

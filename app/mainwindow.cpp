@@ -22,6 +22,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
     connect(charBox, &CharBox::editStarted, this, &MainWindow::beginStroke);
     connect(charBox, &CharBox::editFinished, this, &MainWindow::endStroke);
+    setUpEditorTools();
+    ui->charListTW->installEventFilter(this);
+    connect(ui->charListTW, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column) { followCurrentCell(row, column); });
     setUpHistory();
     setUpFileShortcuts();
     setAcceptDrops(true);
@@ -40,9 +44,9 @@ MainWindow::MainWindow(QWidget *parent)
 void MainWindow::placeCharBox()
 {
     // In a scroll area: a large cell scrolls instead of growing the window.
-    auto *area = new EditorScrollArea(charBox);
-    area->setObjectName(QStringLiteral("charBoxSA"));
-    ui->charVL->addWidget(area);
+    editorArea = new EditorScrollArea(charBox);
+    editorArea->setObjectName(QStringLiteral("charBoxSA"));
+    ui->charVL->addWidget(editorArea);
 }
 
 MainWindow::~MainWindow()

@@ -12,11 +12,15 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include <functional>
+
 class CharBox;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QAction;
+class QActionGroup;
+class EditorScrollArea;
 class ScreenPreviewWindow;
 class Ui_MainWindow;
 struct LcdLayout;
@@ -50,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 signals:
     // What a save would write may have changed: characters, options, trims,
     // spacing, the font or the range.
@@ -74,8 +79,36 @@ private slots:
     void showScreenPreview();
     void showTableMenu(const QPoint &position);
 
+    // The editor's tools: painting a level, operations on the whole glyph,
+    // copy and paste, zoom.
+    void pickInk(int ink);
+    void paintLine(QPoint from, QPoint to, bool white);
+    void clearChar();
+    void invertChar();
+    void shiftChar(int dx, int dy);
+    void flipChar(Qt::Orientation orientation);
+    void copyChar();
+    void pasteChar();
+    void zoomEditor(int steps);
+    void showEditorMenu(const QPoint &globalPosition);
+    // The table's current cell moved by the keyboard.
+    void followCurrentCell(int row, int column);
+
 private:
     void placeCharBox();
+    void setUpEditorTools();
+    QAction *addEditorAction(const QString &text, const QString &name, const QKeySequence &key,
+                             QWidget *scope);
+    void showEditorHint();
+    // Makes code custom as its first pixel edit does: the picture the editor
+    // shows becomes its image.
+    CharEntry &makeCustomFromPicture(int code);
+    // Changes the selected character's image as one step of the history.
+    void changeGlyph(const QString &stepName, const std::function<void(QImage &)> &change,
+                     bool pasted = false);
+    QPoint editorPixel(QPoint position) const;
+    void selectWithoutQuestion(int row, int column);
+    void selectFirstShownChar();
     void showCellSetters();
     void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
     bool hasCustomChars() const;
@@ -142,6 +175,18 @@ private:
     QThreadPool exportHelpers;
     QAction *screenPreviewAction;
     ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
+    EditorScrollArea *editorArea = nullptr;
+    // The level the editor paints, or -1 for the darken and lighten steps.
+    int paintInk = -1;
+    // Screen pixels per glyph pixel each way.
+    int editorZoom = 10; // the described zoom, PreviewZoom
+    QString stepHint; // the form's hint below the editor
+    QActionGroup *inkActions = nullptr;
+    QList<QAction *> glyphActions;
+    QList<QAction *> clipboardActions;
+    QList<QAction *> zoomActions;
+    // Between the press and the release of a key in the table.
+    bool tableKeyHeld = false;
 
     QUndoStack history;
     int historyPauses = 0;
@@ -151,6 +196,7 @@ private:
         bool active = false;
         int code = 0;
         CharState before;
+        bool painting = false;
     } stroke;
     // Set while the preview writes the width box, whose changes then follow
     // from another change rather than from the user.

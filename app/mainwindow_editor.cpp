@@ -11,6 +11,7 @@
 #include "app/tablecell.h"
 #include "ui_mainwindow.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <vector>
@@ -94,9 +95,86 @@ void MainWindow::updateTable()
 
     calcMaxCharSize();
     optionsUpdated();
+    selectFirstShownChar();
     // A rebuild follows a change of what is custom: Revert follows it.
     ui->revertPB->setEnabled(chars[selectedChar].custom);
     setCursor(Qt::ArrowCursor);
+}
+
+void MainWindow::selectFirstShownChar()
+{
+    // The editor never stays on a code the range has lost.
+    if (selectedChar >= ui->startSB->value() && selectedChar < ui->endSB->value())
+        return;
+    const QTableWidget *table = ui->charListTW;
+    const TableCell *firstCell = nullptr;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 1; column < table->columnCount(); ++column) {
+            const auto *cell = static_cast<const TableCell *>(table->item(row, column));
+            if (!cell)
+                continue;
+            if (!firstCell)
+                firstCell = cell;
+            if (!cell->missing) {
+                ui->charListTW->setCurrentCell(row, column);
+                charSelected(row, column);
+                return;
+            }
+        }
+    }
+    // Only codes the font lacks: shown, without the question a press asks.
+    if (firstCell)
+        selectWithoutQuestion(firstCell->row(), firstCell->column());
+}
+
+void MainWindow::selectWithoutQuestion(int row, int column)
+{
+    ui->charListTW->setCurrentCell(row, column);
+    selectedChar = static_cast<const TableCell *>(ui->charListTW->item(row, column))->code;
+    ui->selectedL->setText(tr("Selected: %1 (0x%2)")
+                               .arg(selectedChar)
+                               .arg(selectedChar, 4, 16, QLatin1Char('0')));
+    updateExample();
+}
+
+void MainWindow::followCurrentCell(int row, int column)
+{
+    // Mouse presses and the window's own moves select on their own.
+    if (!tableKeyHeld)
+        return;
+    const auto *cell = static_cast<const TableCell *>(ui->charListTW->item(row, column));
+    // A code the font lacks waits for Enter or Space, which ask first.
+    if (!cell || cell->code < 0 || cell->missing || cell->code == selectedChar)
+        return;
+    charSelected(row, column);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->charListTW)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool choose = key->modifiers() == Qt::NoModifier
+                            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                || key->key() == Qt::Key_Space);
+        const QTableWidgetItem *current = ui->charListTW->currentItem();
+        if (choose && current && current->column() > 0) {
+            charSelected(current->row(), current->column());
+            return true;
+        }
+        tableKeyHeld = true;
+    } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) {
+        tableKeyHeld = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::pickInk(int ink)
+{
+    paintInk = ink;
+    charBox->setPainting(ink >= 0);
+    showEditorHint();
 }
 
 void MainWindow::charSelected(int row, int column)
@@ -169,24 +247,11 @@ void MainWindow::exampleChanged(int x, int y, bool lighter)
     const bool ownStep = !stroke.active;
     if (ownStep)
         beginStroke();
-    CharEntry &entry = chars[selectedChar];
-    if (!entry.custom) {
-        const QImage picture = renderChar(currentFont, ui->fontSizeSB->value(), selectedChar,
-                                          maxCharWidth, maxCharHeight, ui->antialiasCB->isChecked(),
-                                          ui->mergeAACB->isChecked(), ui->darkenCB->isChecked());
-        entry.custom = true;
-        entry.image = new QImage(picture);
-        entry.width = ui->proportionalCB->isChecked()
-                          ? getCharSize(currentFont, ui->fontSizeSB->value(), selectedChar,
-                                        ui->antialiasCB->isChecked())
-                                .width()
-                          : maxCharWidth;
-        updateTable();
-    }
+    CharEntry &entry = makeCustomFromPicture(selectedChar);
 
     // Truncation toward zero: -9..-1 still fall into column or row 0.
-    const int column = x / PreviewZoom;
-    const int row = y / PreviewZoom;
+    const int column = x / editorZoom;
+    const int row = y / editorZoom;
     QImage &image = *entry.image;
     if (image.valid(column, row)) {
         const int v = steppedGray(image.pixel(column, row), lighter);
@@ -198,6 +263,25 @@ void MainWindow::exampleChanged(int x, int y, bool lighter)
     if (ownStep)
         endStroke();
     emit charactersChanged();
+}
+
+CharEntry &MainWindow::makeCustomFromPicture(int code)
+{
+    CharEntry &entry = chars[code];
+    if (entry.custom)
+        return entry;
+    const QImage picture = renderChar(currentFont, ui->fontSizeSB->value(), code, maxCharWidth,
+                                      maxCharHeight, ui->antialiasCB->isChecked(),
+                                      ui->mergeAACB->isChecked(), ui->darkenCB->isChecked());
+    entry.custom = true;
+    entry.image = new QImage(picture);
+    entry.width = ui->proportionalCB->isChecked()
+                      ? getCharSize(currentFont, ui->fontSizeSB->value(), code,
+                                    ui->antialiasCB->isChecked())
+                            .width()
+                      : maxCharWidth;
+    updateTable();
+    return entry;
 }
 
 void MainWindow::revertChar()

@@ -118,6 +118,7 @@ void MainWindow::beginStroke()
     stroke.active = true;
     stroke.code = selectedChar;
     stroke.before = charState(selectedChar);
+    stroke.painting = paintInk >= 0;
 }
 
 void MainWindow::endStroke()
@@ -126,8 +127,13 @@ void MainWindow::endStroke()
         return;
     stroke.active = false;
     CharState after = charState(stroke.code);
-    if (after != stroke.before)
+    if (after == stroke.before) {
+        // Nothing changed: no step.
+    } else if (stroke.painting) {
+        record(new PaintCommand(this, stroke.code, std::move(stroke.before), std::move(after)));
+    } else {
         record(new PixelEditCommand(this, stroke.code, std::move(stroke.before), std::move(after)));
+    }
     stroke.before = CharState();
 }
 
@@ -169,12 +175,7 @@ void MainWindow::showRestoredChar(int code)
         charSelected(row, column);
     } else if (cell) {
         // Selected without the question: the step took its custom version.
-        ui->charListTW->setCurrentCell(row, column);
-        selectedChar = code;
-        ui->selectedL->setText(tr("Selected: %1 (0x%2)")
-                                   .arg(selectedChar)
-                                   .arg(selectedChar, 4, 16, QLatin1Char('0')));
-        updateExample();
+        selectWithoutQuestion(row, column);
     } else {
         // Outside the range: the change is made, the selection stays.
         updateExample();

@@ -150,7 +150,7 @@ void MainWindow::updateExample()
     const int cellHeight = maxCharHeight;
     // A cell without area has no picture: the editor shrinks to nothing.
     const bool hasCell = cellWidth > 0 && cellHeight > 0;
-    const QSize editorSize = hasCell ? QSize(PreviewZoom * cellWidth, PreviewZoom * cellHeight)
+    const QSize editorSize = hasCell ? QSize(editorZoom * cellWidth, editorZoom * cellHeight)
                                      : QSize(0, 0);
     charBox->setMinimumSize(editorSize);
     charBox->setMaximumSize(editorSize);
@@ -188,7 +188,7 @@ void MainWindow::updateExample()
     marks.trims.bottom = ui->TrimBottomSB->value();
     marks.trims.left = ui->TrimLeftSB->value();
     marks.trims.right = ui->TrimRightSB->value();
-    charBox->setPixmap(QPixmap::fromImage(drawPreview(glyph, cellWidth, cellHeight, marks)));
+    charBox->setPixmap(QPixmap::fromImage(drawPreview(glyph, cellWidth, cellHeight, marks, editorZoom)));
 
     currentFont.setStyleStrategy(QFont::NoFontMerging);
 }

@@ -40,6 +40,22 @@ PixelEditCommand::PixelEditCommand(MainWindow *window, int code, CharState befor
 {
 }
 
+PaintCommand::PaintCommand(MainWindow *window, int code, CharState before, CharState after)
+    : CharCommand(window, code, std::move(before), std::move(after), stepText("Paint pixels"))
+{
+}
+
+GlyphOperationCommand::GlyphOperationCommand(MainWindow *window, int code, CharState before,
+                                             CharState after, const QString &operation)
+    : CharCommand(window, code, std::move(before), std::move(after), operation)
+{
+}
+
+PasteCommand::PasteCommand(MainWindow *window, int code, CharState before, CharState after)
+    : CharCommand(window, code, std::move(before), std::move(after), stepText("Paste character"))
+{
+}
+
 RevertCommand::RevertCommand(MainWindow *window, int code, CharState before, CharState after)
     : CharCommand(window, code, std::move(before), std::move(after), stepText("Revert character"))
 {

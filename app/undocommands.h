@@ -35,6 +35,29 @@ public:
     PixelEditCommand(MainWindow *window, int code, CharState before, CharState after);
 };
 
+// The pixels one press of the editor painted at a level, up to its release.
+class PaintCommand : public CharCommand
+{
+public:
+    PaintCommand(MainWindow *window, int code, CharState before, CharState after);
+};
+
+// An operation on the whole picture of a character (clear, invert, shift,
+// flip), named for it.
+class GlyphOperationCommand : public CharCommand
+{
+public:
+    GlyphOperationCommand(MainWindow *window, int code, CharState before, CharState after,
+                          const QString &operation);
+};
+
+// A picture from the clipboard pasted onto a character.
+class PasteCommand : public CharCommand
+{
+public:
+    PasteCommand(MainWindow *window, int code, CharState before, CharState after);
+};
+
 // Dropping a custom character.
 class RevertCommand : public CharCommand
 {

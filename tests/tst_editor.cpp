@@ -347,7 +347,8 @@ void EditorTest::rememberedCellGone_data()
     QTest::newRow("cancel") << 1 << true;
 }
 
-// The remembered cell lies in a row that a smaller table no longer has.
+// The remembered cell lies in a row that a smaller table no longer has,
+// while the selected character stays in the range.
 void EditorTest::rememberedCellGone()
 {
     QFETCH(int, column);
@@ -357,9 +358,12 @@ void EditorTest::rememberedCellGone()
     MainWindowAccess in(*window);
     QTableWidget *table = in.ui().charListTW;
     DialogAnswerer answers;
-    setRange(in.ui(), HexagramStart, HexagramStart + 20);
+    // Empty rows shown: the row of CJK Extension A codes before the one
+    // with the hexagrams.
+    in.ui().showAllCB->click();
+    setRange(in.ui(), CjkExtA - 10, HexagramStart + 16);
     emit table->cellPressed(1, 5);
-    QCOMPARE(in.selectedChar(), HexagramStart + 14);
+    QCOMPARE(in.selectedChar(), HexagramStart + 2);
     setRange(in.ui(), CjkExtA, CjkExtA + 8);
     QCOMPARE(table->rowCount(), 1);
     const QImage before = previewPicture(in);
@@ -370,8 +374,8 @@ void EditorTest::rememberedCellGone()
 
     QCOMPARE(answers.messageTitles().size(), asks ? 1 : 0);
     QVERIFY(answers.unexpected().isEmpty());
-    QCOMPARE(in.selectedChar(), HexagramStart + 14);
-    QCOMPARE(in.ui().selectedL->text(), selectedText(HexagramStart + 14));
+    QCOMPARE(in.selectedChar(), HexagramStart + 2);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(HexagramStart + 2));
     QCOMPARE(previewPicture(in), before);
     QVERIFY(!in.entry(CjkExtA).custom);
 }

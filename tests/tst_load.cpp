@@ -107,7 +107,14 @@ void LoadTest::roundTrip()
     QCOMPARE(dst.currentFont().pointSize(), 8);
     QCOMPARE(dst.maxCharWidth(), w);
     QCOMPARE(dst.maxCharHeight(), h);
-    QCOMPARE(dst.selectedChar(), selected);
+    // A selection the loaded range lacks moves to its first character.
+    int expectedSelection = selected;
+    if (selected < settings.start || selected >= settings.end) {
+        expectedSelection = settings.start;
+        while (!fontHas(dejaVuSans(8), expectedSelection))
+            ++expectedSelection;
+    }
+    QCOMPARE(dst.selectedChar(), expectedSelection);
     QCOMPARE(dst.customCount(), codes.size());
     const QList<int> &trims = settings.trims;
     const int cellWidth = w - trims[2] - trims[3];
