@@ -8,6 +8,9 @@
 #include "tests/support/windowaccess.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QRawFont>
 #include <QtTest>
@@ -17,7 +20,27 @@ namespace {
 // A code DejaVu Sans lacks, in a row with codes it has.
 constexpr int CjkExtA = 0x4DBE;
 
-enum class Step { FirstEdit, FurtherEdit, Revert, Create, Width, FontYes, FontNo, SizeDownUp };
+enum class Step {
+    FirstEdit,
+    FurtherEdit,
+    Revert,
+    Create,
+    Width,
+    FontYes,
+    FontNo,
+    SizeDownUp,
+    Paint,
+    FirstOperation,
+    FurtherOperation,
+    EveryOperation,
+    Paste
+};
+
+// Every operation on the whole glyph, each changing a glyph drawn by the font.
+const char *const GlyphOperations[] = {"invertCharAction",    "shiftUpAction",
+                                       "shiftDownAction",     "shiftLeftAction",
+                                       "shiftRightAction",    "flipHorizontalAction",
+                                       "flipVerticalAction",  "clearCharAction"};
 
 // Selects code as a click on its cell does, with no question expected.
 void select(MainWindowAccess &in, int code)
@@ -102,6 +125,11 @@ void HistoryTest::undoAndRedo_data()
     QTest::newRow("font choice, overwrite") << Step::FontYes << 1;
     QTest::newRow("font choice, keep") << Step::FontNo << 1;
     QTest::newRow("point size down and up") << Step::SizeDownUp << 2;
+    QTest::newRow("paint stroke") << Step::Paint << 1;
+    QTest::newRow("first glyph operation") << Step::FirstOperation << 1;
+    QTest::newRow("further glyph operation") << Step::FurtherOperation << 1;
+    QTest::newRow("every glyph operation") << Step::EveryOperation << int(std::size(GlyphOperations));
+    QTest::newRow("paste") << Step::Paste << 1;
 }
 
 // Each kind of step taken back and made again restores everything the
@@ -121,9 +149,18 @@ void HistoryTest::undoAndRedo()
     case Step::FurtherEdit:
     case Step::Revert:
     case Step::Width:
+    case Step::FurtherOperation:
         select(in, 'A');
         clickPixel(in.charBox(), Qt::LeftButton, 1, 1);
         break;
+    case Step::Paint:
+        trigger(*window, "inkLevel6Action");
+        break;
+    case Step::Paste:
+        QGuiApplication::clipboard()->setImage(patternImage(7, 9, 2));
+        break;
+    case Step::FirstOperation:
+    case Step::EveryOperation:
     case Step::FontYes:
     case Step::FontNo:
     case Step::SizeDownUp:
@@ -174,6 +211,27 @@ void HistoryTest::undoAndRedo()
     case Step::SizeDownUp:
         ui.fontSizeSB->setValue(5);
         ui.fontSizeSB->setValue(8);
+        break;
+    case Step::Paint: {
+        // A press, a drag across the cell and the release.
+        CharBox *box = in.charBox();
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(55, 75), box->mapToGlobal(QPointF(55, 75)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(55, 75));
+        break;
+    }
+    case Step::FirstOperation:
+    case Step::FurtherOperation:
+        trigger(*window, "shiftRightAction");
+        break;
+    case Step::EveryOperation:
+        for (const char *operation : GlyphOperations)
+            trigger(*window, operation);
+        break;
+    case Step::Paste:
+        trigger(*window, "pasteCharAction");
         break;
     }
     QCOMPARE(in.history().count(), prepared + steps);

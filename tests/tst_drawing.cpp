@@ -1,0 +1,523 @@
+#include "ui_mainwindow.h"
+
+#include "app/charbox.h"
+#include "core/fontfile/vkfformat.h"
+#include "core/render/glyphedit.h"
+#include "core/render/gray.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+const QString StepHint = QStringLiteral("(left click = darken, right click = lighten)");
+
+void select(MainWindowAccess &in, int code)
+{
+    QTableWidget *table = in.ui().charListTW;
+    const TableCell *cell = cellOfCode(table, code);
+    QVERIFY2(cell, "code not in the table");
+    table->setCurrentCell(cell->row(), cell->column());
+    emit table->cellPressed(cell->row(), cell->column());
+    QCOMPARE(in.selectedChar(), code);
+}
+
+void trigger(MainWindow &window, const QString &action)
+{
+    auto *found = window.findChild<QAction *>(action);
+    QVERIFY2(found, qPrintable(action));
+    found->trigger();
+}
+
+void showActive(MainWindow &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons held)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A drag of the editor with a single move: as fast as a pointer goes.
+void drag(CharBox *box, Qt::MouseButton button, QPoint from, QPoint to)
+{
+    sendMouse(box, QEvent::MouseButtonPress, from, button, button);
+    sendMouse(box, QEvent::MouseMove, to, Qt::NoButton, button);
+    sendMouse(box, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+}
+
+QImage white(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Rows of ink levels, one digit a pixel, as an image of their grays.
+QImage inkPicture(const QStringList &rows, QImage::Format format)
+{
+    QImage image(int(rows.first().size()), int(rows.size()), format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            setGrayPixel(image, x, y, vkf::grayForInk(rows[y][x].digitValue()));
+    return image;
+}
+
+QStringList inkRows(const QImage &image)
+{
+    QStringList rows;
+    for (int y = 0; y < image.height(); ++y) {
+        QString row;
+        for (int x = 0; x < image.width(); ++x)
+            row += QString::number(vkf::inkLevel(image.pixel(x, y)));
+        rows << row;
+    }
+    return rows;
+}
+
+int grayAt(const QImage &image, QPoint at)
+{
+    return grayLevel(image.pixel(at));
+}
+
+// Every pixel at the gray a file would read back.
+QImage quantized(QImage image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            setGrayPixel(image, x, y, vkf::grayForInk(vkf::inkLevel(image.pixel(x, y))));
+    return image;
+}
+
+} // namespace
+
+class DrawingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fastDragPaintsTheLine_data();
+    void fastDragPaintsTheLine();
+    void levelKeysAndEscape();
+    void glyphOperation_data();
+    void glyphOperation();
+    void operationFromWindow_data();
+    void operationFromWindow();
+    void copyThenPaste();
+    void pasteOutsideImage_data();
+    void pasteOutsideImage();
+    void clipboardKeysInSpinBox();
+    void mouseMapping_data();
+    void mouseMapping();
+    void wheelZoomSteps();
+};
+
+void DrawingTest::initTestCase()
+{
+    QVERIFY(fontHas(dejaVuSans(8), 'A'));
+}
+
+void DrawingTest::fastDragPaintsTheLine_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+
+    // In cell pixels; negative values count from the right or bottom edge.
+    QTest::newRow("shallow, down right") << QPoint(0, 1) << QPoint(-1, 3);
+    QTest::newRow("steep, up left") << QPoint(-2, -1) << QPoint(1, 0);
+    QTest::newRow("diagonal") << QPoint(0, 0) << QPoint(5, 5);
+    QTest::newRow("beyond the edge") << QPoint(1, 2) << QPoint(-1, 100);
+}
+
+// A level painted along a drag with one move leaves no gap between the two
+// positions; the right button paints white; nothing repeats.
+void DrawingTest::fastDragPaintsTheLine()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    select(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    QVERIFY(width >= 6 && height >= 8);
+    const auto inCell = [&](QPoint p) {
+        return QPoint(p.x() < 0 ? width + p.x() : p.x(), p.y() < 0 ? height + p.y() : p.y());
+    };
+    from = inCell(from);
+    to = inCell(to);
+    in.makeCustom('A', white(width, height), width);
+    trigger(*window, QStringLiteral("inkLevel5Action"));
+    CharBox *box = in.charBox();
+
+    const auto centre = [](QPoint pixel) { return 10 * pixel + QPoint(5, 5); };
+    sendMouse(box, QEvent::MouseButtonPress, centre(from), Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(!box->repeatTimer().isActive());
+    sendMouse(box, QEvent::MouseMove, centre(to), Qt::NoButton, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, centre(to), Qt::LeftButton, Qt::NoButton);
+    const QImage painted = *in.entry('A').image;
+
+    // Every pixel painted lies on the line, within half a pixel, and every
+    // step along the longer axis has one.
+    const int dx = to.x() - from.x();
+    const int dy = to.y() - from.y();
+    const int longer = qMax(std::abs(dx), std::abs(dy));
+    QList<int> along;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int gray = grayAt(painted, QPoint(x, y));
+            if (gray == 255)
+                continue;
+            QCOMPARE(gray, vkf::grayForInk(5));
+            const int off = std::abs((y - from.y()) * dx - (x - from.x()) * dy);
+            QVERIFY2(2 * off <= longer, qPrintable(QStringLiteral("%1,%2 off the line").arg(x).arg(y)));
+            along << (std::abs(dx) >= std::abs(dy) ? x - from.x() : y - from.y());
+        }
+    }
+    QCOMPARE(grayAt(painted, from), vkf::grayForInk(5));
+    std::sort(along.begin(), along.end());
+    // Up to the cell's edge where the line leaves it.
+    const bool acrossX = std::abs(dx) >= std::abs(dy);
+    const int inside = acrossX ? std::abs(qBound(0, to.x(), width - 1) - from.x())
+                               : std::abs(qBound(0, to.y(), height - 1) - from.y());
+    QCOMPARE(along.size(), inside + 1);
+    for (int i = 1; i < along.size(); ++i)
+        QCOMPARE(std::abs(along[i] - along[i - 1]), 1);
+    QCOMPARE(in.history().count(), 1);
+
+    // The right button paints white along the same line.
+    drag(box, Qt::RightButton, centre(from), centre(to));
+    QCOMPARE(*in.entry('A').image, white(width, height));
+}
+
+void DrawingTest::levelKeysAndEscape()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    select(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    in.makeCustom('A', white(width, height), width);
+    CharBox *box = in.charBox();
+    QLabel *hint = in.ui().label_18;
+    QCOMPARE(hint->text(), StepHint);
+
+    box->setFocus();
+    for (int ink = 0; ink <= 7; ++ink) {
+        QTest::keyClick(box, Qt::Key(Qt::Key_0 + ink));
+        QVERIFY(box->isPainting());
+        QVERIFY(hint->text() != StepHint);
+        QVERIFY(hint->text().contains(QString::number(ink)));
+        drag(box, Qt::LeftButton, QPoint(10 * ink + 5, 5), QPoint(10 * ink + 5, 5));
+        QCOMPARE(grayLevel(in.entry('A').image->pixel(ink, 0)), vkf::grayForInk(ink));
+    }
+    // The digits type into a field as before.
+    QSpinBox *start = in.ui().startSB;
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, QStringLiteral("40"));
+    QCOMPARE(start->text(), QStringLiteral("40"));
+    QCOMPARE(in.ui().label_18->text(), hint->text());
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!box->isPainting());
+    QCOMPARE(hint->text(), StepHint);
+    // The described steps again.
+    drag(box, Qt::LeftButton, QPoint(15, 15), QPoint(15, 15));
+    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), 223);
+}
+
+void DrawingTest::glyphOperation_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("expected");
+
+    // On the levels 017 / 352.
+    QTest::newRow("clear") << QStringLiteral("clear") << QStringList{"000", "000"};
+    QTest::newRow("invert") << QStringLiteral("invert") << QStringList{"760", "425"};
+    QTest::newRow("shift up") << QStringLiteral("up") << QStringList{"352", "000"};
+    QTest::newRow("shift down") << QStringLiteral("down") << QStringList{"000", "017"};
+    QTest::newRow("shift left") << QStringLiteral("left") << QStringList{"170", "520"};
+    QTest::newRow("shift right") << QStringLiteral("right") << QStringList{"001", "035"};
+    QTest::newRow("flip horizontally") << QStringLiteral("flipH") << QStringList{"710", "253"};
+    QTest::newRow("flip vertically") << QStringLiteral("flipV") << QStringList{"352", "017"};
+}
+
+// Each operation's pixels, in the format of today's custom images and in
+// an 8-bit gray one.
+void DrawingTest::glyphOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, expected);
+
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_Grayscale8}) {
+        QImage image = inkPicture({"017", "352"}, format);
+        if (operation == QLatin1String("clear"))
+            clearGlyph(image);
+        else if (operation == QLatin1String("invert"))
+            invertGlyph(image);
+        else if (operation == QLatin1String("up"))
+            shiftGlyph(image, 0, -1);
+        else if (operation == QLatin1String("down"))
+            shiftGlyph(image, 0, 1);
+        else if (operation == QLatin1String("left"))
+            shiftGlyph(image, -1, 0);
+        else if (operation == QLatin1String("right"))
+            shiftGlyph(image, 1, 0);
+        else if (operation == QLatin1String("flipH"))
+            flipGlyph(image, Qt::Horizontal);
+        else
+            flipGlyph(image, Qt::Vertical);
+        QCOMPARE(image.format(), format);
+        QCOMPARE(inkRows(image), expected);
+    }
+}
+
+void DrawingTest::operationFromWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("key");
+
+    const auto row = [](const char *action, QKeySequence key) {
+        QTest::newRow(action) << QString::fromLatin1(action) << key;
+    };
+    row("clearCharAction", QKeySequence(Qt::Key_Delete));
+    row("invertCharAction", QKeySequence(Qt::CTRL | Qt::Key_I));
+    row("shiftUpAction", QKeySequence(Qt::ALT | Qt::Key_Up));
+    row("shiftDownAction", QKeySequence(Qt::ALT | Qt::Key_Down));
+    row("shiftLeftAction", QKeySequence(Qt::ALT | Qt::Key_Left));
+    row("shiftRightAction", QKeySequence(Qt::ALT | Qt::Key_Right));
+    row("flipHorizontalAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+    row("flipVerticalAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+}
+
+// Each operation's key, pressed in the table, changes the selected
+// character, making it custom as a pixel edit does, as one undo step.
+void DrawingTest::operationFromWindow()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, key);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    in.ui().proportionalCB->setChecked(true);
+    showActive(*window);
+    select(in, 'A');
+    QVERIFY(!in.entry('A').custom);
+    const QImage font = in.renderChar(in.currentFont(), 8, 'A', in.maxCharWidth(),
+                                      in.maxCharHeight(), false, false, false);
+    in.ui().charListTW->setFocus();
+    const int before = in.history().count();
+
+    QTest::keySequence(window.get(), key);
+
+    QCOMPARE(in.history().count(), before + 1);
+    const CharEntry &entry = in.entry('A');
+    QVERIFY(entry.custom);
+    QCOMPARE(entry.width, MainWindowAccess::getCharSize(in.currentFont(), 8, 'A', false).width());
+    QCOMPARE(cellOfCode(in.ui().charListTW, 'A')->text(), QStringLiteral("CST"));
+    QVERIFY(*entry.image != font);
+    QCOMPARE(in.selectedChar(), int('A'));
+    QCOMPARE(in.history().undoText().isEmpty(), false);
+    trigger(*window, QStringLiteral("undoAction"));
+    QVERIFY(!in.entry('A').custom);
+}
+
+// A copy of one character pastes onto another as the file would store it;
+// the copy is the picture the editor shows.
+void DrawingTest::copyThenPaste()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    const QImage pattern = patternImage(width, height, 3);
+    in.makeCustom('A', pattern, 4);
+    in.updateTable();
+    select(in, 'A');
+    trigger(*window, QStringLiteral("copyCharAction"));
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), pattern);
+
+    select(in, 'B');
+    const int before = in.history().count();
+    trigger(*window, QStringLiteral("pasteCharAction"));
+    QCOMPARE(in.history().count(), before + 1);
+    QVERIFY(in.entry('B').custom);
+    QCOMPARE(*in.entry('B').image, quantized(pattern));
+    QCOMPARE(*in.entry('A').image, pattern);
+    trigger(*window, QStringLiteral("undoAction"));
+    QVERIFY(!in.entry('B').custom);
+
+    // A character the font draws copies as drawn.
+    select(in, 'g');
+    trigger(*window, QStringLiteral("copyCharAction"));
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             in.renderChar(in.currentFont(), 8, 'g', width, height, false, false, false));
+}
+
+void DrawingTest::pasteOutsideImage_data()
+{
+    QTest::addColumn<int>("extraWidth");
+    QTest::addColumn<int>("extraHeight");
+    QTest::addColumn<bool>("alpha");
+
+    QTest::newRow("larger, opaque") << 7 << 5 << false;
+    QTest::newRow("smaller, transparent") << -3 << -4 << true;
+}
+
+// Any picture on the clipboard pastes: its top-left corner kept, cut or
+// padded with white to the cell, transparent parts white, every pixel at
+// the gray of its ink level.
+void DrawingTest::pasteOutsideImage()
+{
+    QFETCH(int, extraWidth);
+    QFETCH(int, extraHeight);
+    QFETCH(bool, alpha);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    QImage outside(width + extraWidth, height + extraHeight,
+                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    outside.fill(alpha ? QColor(0, 0, 0, 0) : QColor(Qt::black));
+    outside.setPixelColor(1, 1, QColor(200, 40, 40));
+    outside.setPixelColor(2, 1, QColor(0, 0, 0));
+    QGuiApplication::clipboard()->setImage(outside);
+    select(in, 'x');
+    trigger(*window, QStringLiteral("pasteCharAction"));
+
+    const QImage pasted = *in.entry('x').image;
+    QCOMPARE(pasted.size(), QSize(width, height));
+    const int red = vkf::grayForInk(vkf::inkLevel(qRgb(200, 40, 40)));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool fromPicture = x < outside.width() && y < outside.height();
+            int expected = fromPicture && !alpha ? vkf::grayForInk(7) : 255;
+            if (x == 1 && y == 1)
+                expected = red;
+            else if (x == 2 && y == 1)
+                expected = vkf::grayForInk(7);
+            QCOMPARE(grayAt(pasted, QPoint(x, y)), expected);
+        }
+    }
+}
+
+// The window's copy and paste keys leave a field's text to the field.
+void DrawingTest::clipboardKeysInSpinBox()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    select(in, 'A');
+    QGuiApplication::clipboard()->clear();
+    QSpinBox *start = in.ui().startSB;
+    start->setFocus();
+    start->selectAll();
+    QTest::keySequence(start, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("32"));
+    QVERIFY(QGuiApplication::clipboard()->image().isNull());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("48"));
+    start->selectAll();
+    QTest::keySequence(start, QKeySequence::Paste);
+    QCOMPARE(start->text(), QStringLiteral("48"));
+    QTest::keyClick(start, Qt::Key_Delete);
+    QVERIFY(!in.entry('A').custom);
+    QCOMPARE(in.history().count(), 0);
+}
+
+void DrawingTest::mouseMapping_data()
+{
+    QTest::addColumn<int>("zoomSteps"); // Ctrl+plus (positive) or Ctrl+minus
+    QTest::addColumn<int>("zoom");
+
+    QTest::newRow("2 x") << -6 << 2;
+    QTest::newRow("10 x") << 0 << 10;
+    QTest::newRow("40 x") << 12 << 40;
+}
+
+// The editor's size, picture and the pixel a press edits follow the zoom.
+void DrawingTest::mouseMapping()
+{
+    QFETCH(int, zoomSteps);
+    QFETCH(int, zoom);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    select(in, 'A');
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    in.makeCustom('A', white(width, height), width);
+    // One more step than it takes: the zoom stops at its limit.
+    for (int i = 0; i <= std::abs(zoomSteps) && zoomSteps != 0; ++i)
+        QTest::keySequence(window.get(), zoomSteps > 0 ? QKeySequence(Qt::CTRL | Qt::Key_Plus)
+                                                       : QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    CharBox *box = in.charBox();
+    QCOMPARE(box->size(), QSize(zoom * width, zoom * height));
+    QCOMPARE(box->pixmap().size(), QSize(zoom * width, zoom * height));
+
+    // The last screen pixel of a glyph pixel still belongs to it.
+    const QPoint target(3, 4);
+    const QPoint corner = zoom * target + QPoint(zoom - 1, zoom - 1);
+    drag(box, Qt::LeftButton, corner, corner);
+    const QImage &image = *in.entry('A').image;
+    QCOMPARE(grayLevel(image.pixel(target)), 223);
+    QCOMPARE(grayLevel(image.pixel(target + QPoint(1, 1))), 255);
+    const QImage picture = box->pixmap().toImage();
+    QCOMPARE(grayLevel(picture.pixel(zoom * target + QPoint(zoom / 2, zoom / 2))), 223);
+    // The grid at the blocks' edges, where it fits.
+    if (zoom >= 4)
+        QCOMPARE(QColor(picture.pixel(zoom * 5, zoom * 6 + 1)), QColor(Qt::lightGray));
+
+    // Painting maps the same way.
+    trigger(*window, QStringLiteral("inkLevel7Action"));
+    drag(box, Qt::LeftButton, zoom * QPoint(1, 1), zoom * QPoint(1, 1) + QPoint(zoom - 1, 0));
+    QCOMPARE(grayLevel(image.pixel(1, 1)), vkf::grayForInk(7));
+    QCOMPARE(grayLevel(image.pixel(2, 1)), 255);
+}
+
+void DrawingTest::wheelZoomSteps()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    CharBox *box = in.charBox();
+    const int width = in.maxCharWidth();
+    const auto wheel = [box](int angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(box->width(), 12 * width);
+    // Half notches add up; a wheel without Ctrl scrolls instead.
+    wheel(-60, Qt::ControlModifier);
+    QCOMPARE(box->width(), 12 * width);
+    wheel(-60, Qt::ControlModifier);
+    QCOMPARE(box->width(), 10 * width);
+    wheel(-120, Qt::NoModifier);
+    QCOMPARE(box->width(), 10 * width);
+    wheel(-120 * 20, Qt::ControlModifier);
+    QCOMPARE(box->width(), 2 * width);
+}
+
+QTEST_MAIN(DrawingTest)
+#include "tst_drawing.moc"
