@@ -159,8 +159,6 @@ void HistoryTest::undoAndRedo()
     case Step::Paste:
         QGuiApplication::clipboard()->setImage(patternImage(7, 9, 2));
         break;
-    case Step::FirstOperation:
-    case Step::EveryOperation:
     case Step::FontYes:
     case Step::FontNo:
     case Step::SizeDownUp:
@@ -171,6 +169,8 @@ void HistoryTest::undoAndRedo()
         setRange(ui, 0x4DB0, 0x4DD0);
         break;
     case Step::FirstEdit:
+    case Step::FirstOperation:
+    case Step::EveryOperation:
         break;
     }
     // Undoing selects the character the step changed.
