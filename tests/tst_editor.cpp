@@ -144,6 +144,10 @@ private slots:
     void largeCellKeepsWindowSize();
     void smallEditorCentred();
     void pressOnScrolledEditor();
+    void keyboardSelection_data();
+    void keyboardSelection();
+    void rangeChangeSelectsFirstShown_data();
+    void rangeChangeSelectsFirstShown();
 };
 
 void EditorTest::initTestCase()
@@ -877,6 +881,104 @@ void EditorTest::pressOnScrolledEditor()
     const int v = qMax(0, grayAt(before, pixel.x(), pixel.y()) - 32);
     expected.setPixel(pixel, qRgb(v, v, v));
     QCOMPARE(*in.entry('W').image, expected);
+}
+
+void EditorTest::keyboardSelection_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("answer"); // to the question, if one is asked
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("asked");
+
+    using K = QList<int>;
+    // The row: two codes the font lacks, then hexagrams from HexagramStart,
+    // the one at HexagramStart + 2 custom; HexagramStart selected.
+    QTest::newRow("present") << K{Qt::Key_Right} << 0 << HexagramStart + 1 << false;
+    QTest::newRow("custom") << K{Qt::Key_Right, Qt::Key_Right} << 0 << HexagramStart + 2 << false;
+    QTest::newRow("missing, no key") << K{Qt::Key_Left} << 0 << HexagramStart << false;
+    QTest::newRow("missing, Enter, Ok")
+            << K{Qt::Key_Left, Qt::Key_Return} << int(QMessageBox::Ok) << CjkExtA + 1 << true;
+    QTest::newRow("missing, Space, Cancel")
+            << K{Qt::Key_Left, Qt::Key_Space} << int(QMessageBox::Cancel) << HexagramStart << true;
+}
+
+// Moving the table's current cell with the keyboard selects as a press
+// does, but a missing character only with Enter or Space, after the question.
+void EditorTest::keyboardSelection()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, answer);
+    QFETCH(int, selected);
+    QFETCH(bool, asked);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    setRange(in.ui(), CjkExtA, CjkExtA + 8);
+    QCOMPARE(in.selectedChar(), HexagramStart);
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    in.makeCustom(HexagramStart + 2, filled(width, height, qRgb(0, 0, 0)), width);
+    in.updateTable();
+    table->setCurrentCell(0, 3);
+    table->setFocus();
+
+    DialogAnswerer answers;
+    if (asked)
+        answers.pressButton(QMessageBox::StandardButton(answer));
+    for (int key : keys)
+        QTest::keyClick(table, Qt::Key(key));
+
+    QCOMPARE(answers.messageTitles(), asked ? QStringList{QuestionTitle} : QStringList());
+    QVERIFY(answers.unexpected().isEmpty());
+    QCOMPARE(in.selectedChar(), selected);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(selected));
+    // The editor shows the character selected.
+    const int expectedGray = selected == HexagramStart + 2 ? 0
+                             : selected == CjkExtA + 1     ? 255
+                                                           : -1;
+    if (expectedGray >= 0)
+        QCOMPARE(grayAt(previewPicture(in), 5, 5), expectedGray);
+    QCOMPARE(in.entry(CjkExtA + 1).custom, selected == CjkExtA + 1);
+}
+
+void EditorTest::rangeChangeSelectsFirstShown_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("selection in the range stays") << int('B') << 60 << 200 << int('B');
+    QTest::newRow("selection before the range") << int('0') << int('a') << 200 << int('a');
+    QTest::newRow("selection after the range") << 0xC8 << 33 << 150 << 33;
+    // The first code, shown without the question.
+    QTest::newRow("only missing codes") << int('z') << CjkStart << CjkStart + 10 << CjkStart;
+    // The first row is left out.
+    QTest::newRow("first row empty") << int('z') << CjkExtA - 10 << CjkExtA + 20 << HexagramStart;
+}
+
+// After a change of the range the editor never stays on a code outside it.
+void EditorTest::rangeChangeSelectsFirstShown()
+{
+    QFETCH(int, before);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, selected);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    setRange(in.ui(), 32, 300);
+    press(in, before);
+    const QImage shownBefore = previewPicture(in);
+    DialogAnswerer answers;
+    setRange(in.ui(), start, end);
+    QCOMPARE(in.selectedChar(), selected);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(selected));
+    QVERIFY(answers.seen().isEmpty());
+    QVERIFY(!in.entry(selected).custom);
+    if (selected != before)
+        QVERIFY(previewPicture(in) != shownBefore);
 }
 
 QTEST_MAIN(EditorTest)
