@@ -14,7 +14,10 @@
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -209,6 +212,49 @@ void previewAfterEdit(MainWindowAccess &access, const char *range, double target
     settle();
 }
 
+void triggerAction(MainWindowAccess &access, const char *name)
+{
+    QAction *action = access.ui().charListTW->window()->findChild<QAction *>(QLatin1String(name));
+    if (!action) {
+        std::fprintf(stderr, "no action %s\n", name);
+        std::exit(1);
+    }
+    action->trigger();
+}
+
+// A paste from the clipboard and an operation on the whole glyph of a
+// custom 'A', then the first paste onto a character the font draws.
+void glyphActions(MainWindowAccess &access, const char *range, double target)
+{
+    selectCode(access, 'A');
+    const QPoint pixel(25, 35);
+    pressEditor(access, pixel, Qt::LeftButton);
+    releaseEditor(access, pixel, Qt::LeftButton);
+    settle();
+    const QImage pictures[] = {patternImage(access.maxCharWidth(), access.maxCharHeight(), 1),
+                               patternImage(access.maxCharWidth(), access.maxCharHeight(), 2)};
+    int next = 0;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setImage(pictures[0]);
+    // Another picture each time, so that every paste changes the character.
+    record("paste", range, timeAction(QuickRepeats, [&] { triggerAction(access, "pasteCharAction"); },
+                                      [&] {
+                                          next = 1 - next;
+                                          clipboard->setImage(pictures[next]);
+                                      }),
+           target);
+    record("glyph operation (invert)", range,
+           timeAction(QuickRepeats, [&] { triggerAction(access, "invertCharAction"); }), target);
+    access.ui().revertPB->click();
+    settle();
+
+    selectCode(access, 'B');
+    record("first paste", range, timeAction(SlowRepeats, [&] { triggerAction(access, "pasteCharAction"); },
+                                            [&] { access.ui().revertPB->click(); }),
+           4);
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -277,6 +323,7 @@ int main(int argc, char **argv)
 
     quickActions(access, "widest", 4);
     previewAfterEdit(access, "widest", 0.1);
+    glyphActions(access, "widest", 0.1);
 
     // One character custom, as after a session of editing.
     selectCode(access, 'A');
