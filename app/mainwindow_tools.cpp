@@ -148,10 +148,10 @@ void MainWindow::setUpEditorTools()
 
 void MainWindow::showEditorHint()
 {
-    ui->label_18->setText(
-        paintInk < 0 ? stepHint
-                     : tr("(level %1: left click = paint, right click = white; Esc = darken/lighten)")
-                           .arg(paintInk));
+    // As short as the described text, which the editor's column is made for.
+    ui->label_18->setText(paintInk < 0 ? stepHint
+                                       : tr("(left click = level %1, right click = white)")
+                                             .arg(paintInk));
 }
 
 void MainWindow::showEditorMenu(const QPoint &globalPosition)

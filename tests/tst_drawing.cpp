@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QtTest>
@@ -124,6 +126,7 @@ private slots:
     void mouseMapping_data();
     void mouseMapping();
     void wheelZoomSteps();
+    void editorMenu();
 };
 
 void DrawingTest::initTestCase()
@@ -517,6 +520,51 @@ void DrawingTest::wheelZoomSteps()
     QCOMPARE(box->width(), 10 * width);
     wheel(-120 * 20, Qt::ControlModifier);
     QCOMPARE(box->width(), 2 * width);
+}
+
+// Shift with the right button opens the menu of the tools instead of
+// lightening; a level picked there paints.
+void DrawingTest::editorMenu()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    select(in, 'A');
+    QImage darkened = white(in.maxCharWidth(), in.maxCharHeight());
+    darkened.setPixel(1, 1, qRgb(223, 223, 223));
+    in.makeCustom('A', darkened, 1);
+    CharBox *box = in.charBox();
+
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                shown << action->objectName();
+        }
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String("inkLevel3Action"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at(15, 15);
+    QTest::mousePress(box, Qt::RightButton, Qt::ShiftModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, box->mapToGlobal(at), Qt::ShiftModifier);
+    QApplication::sendEvent(box, &request);
+    QTest::mouseRelease(box, Qt::RightButton, Qt::ShiftModifier, at);
+
+    for (const char *name : {"stepModeAction", "inkLevel0Action", "inkLevel7Action", "clearCharAction",
+                             "invertCharAction", "shiftUpAction", "flipVerticalAction",
+                             "copyCharAction", "pasteCharAction", "zoomInAction", "zoomOutAction"})
+        QVERIFY2(shown.contains(QLatin1String(name)), name);
+    // Not lightened by the press that opened the menu.
+    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), 223);
+    QVERIFY(box->isPainting());
+    drag(box, Qt::LeftButton, at, at);
+    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), vkf::grayForInk(3));
 }
 
 QTEST_MAIN(DrawingTest)

@@ -1,0 +1,113 @@
+// Draws the README's pictures from the real window, headless: the main
+// window with a character being painted, and the screen preview showing a
+// line of text. Always DejaVu Sans and the same text, so that a picture
+// changes only when the program does.
+//
+//   readme_pictures OUTPUT_DIRECTORY
+
+#include "ui_mainwindow.h"
+
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PointSize = 12;
+const char *const PreviewText = "VKD612 font editor:\nbig grey glyphs";
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void trigger(MainWindow &window, const char *name)
+{
+    if (auto *action = window.findChild<QAction *>(QLatin1String(name)))
+        action->trigger();
+}
+
+bool save(const QImage &picture, const QString &path)
+{
+    if (picture.save(path))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: readme_pictures OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    // The preview's remembered text and scale are never the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QApplication::setFont(dejaVuSans(9));
+
+    std::unique_ptr<MainWindow> window = makeDejaVuWindow(PointSize);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    ui.antialiasCB->click();
+    ui.proportionalCB->click();
+    window->show();
+    settle();
+
+    // 'g' with a stroke of black painted across its bowl.
+    QTableWidget *table = ui.charListTW;
+    const TableCell *cell = cellOfCode(table, 'g');
+    table->setCurrentCell(cell->row(), cell->column());
+    emit table->cellPressed(cell->row(), cell->column());
+    trigger(*window, "inkLevel7Action");
+    CharBox *box = access.charBox();
+    const int zoom = box->width() / access.maxCharWidth();
+    const QPoint from = zoom * QPoint(1, access.maxCharHeight() / 2) + QPoint(zoom / 2, zoom / 2);
+    const QPoint to = from + zoom * QPoint(access.maxCharWidth() - 3, 2);
+    sendMouse(box, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    settle();
+    const QImage editor = window->grab().toImage();
+
+    access.showScreenPreview();
+    ScreenPreviewWindow *preview = access.screenPreview();
+    auto *text = preview->findChild<QPlainTextEdit *>(QStringLiteral("previewTextTE"));
+    text->setPlainText(QString::fromUtf8(PreviewText));
+    // No blinking text cursor in the picture.
+    text->clearFocus();
+    preview->findChild<QSpinBox *>(QStringLiteral("previewScaleSB"))->setValue(3);
+    preview->refresh();
+    preview->adjustSize();
+    settle();
+    const QImage screen = preview->grab().toImage();
+
+    const bool saved = save(editor, output.filePath(QStringLiteral("editor.png")))
+                       && save(screen, output.filePath(QStringLiteral("screen-preview.png")));
+    return saved ? 0 : 1;
+}
