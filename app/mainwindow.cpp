@@ -54,6 +54,9 @@ MainWindow::~MainWindow()
     // The history is freed after the form: it must not report to a window
     // half gone.
     history.disconnect(this);
+    // Nor may the table, which goes after the form's pointers.
+    ui->charListTW->removeEventFilter(this);
+    ui->charListTW->disconnect(this);
     clearChars();
     delete ui;
 }
