@@ -8,6 +8,8 @@
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
 
+#include "ui_mainwindow.h"
+
 #include "bench/freetype_baseline.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
