@@ -76,10 +76,11 @@ void MainWindow::saveFontFile(const QString &fileName)
     setCursor(Qt::WaitCursor);
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
-    const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars, &exportHelpers);
-    const bool written = destination.write(bytes);
+    const vkf::SaveOutcome outcome = destination.writeFontFile(exportSettings(), chars, &exportHelpers);
     setCursor(Qt::ArrowCursor);
-    if (!written)
+    if (outcome == vkf::SaveOutcome::OutOfMemory)
+        showFileError(tr("There is not enough memory to save the font file. The file is left as it was."));
+    else if (outcome == vkf::SaveOutcome::WriteFailed)
         showFileError(tr("Could not write the font file. The file is left as it was."));
 }
 

@@ -141,10 +141,15 @@ vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
 
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
+    writeOutput(path, [&bytes](vkf::FileStream &out) { return out.append(bytes.constData(), bytes.size()); });
+}
+
+void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce)
+{
     vkf::FileDestination destination(path);
     if (!destination.open())
         fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
-    if (!destination.write(bytes))
+    if (!destination.write(produce))
         fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
 }
 

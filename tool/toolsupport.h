@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
 
 #include <QCommandLineParser>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What ends a command: one sentence for standard error and the exit status.
 struct ToolError
@@ -46,6 +49,8 @@ vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead = null
 // Writes through a save file, so that a failure leaves nothing behind and
 // an existing file unchanged.
 void writeOutput(const QString &path, const QByteArray &bytes);
+// The same for bytes that produce streams as they make them.
+void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce);
 void writePng(const QString &path, const QImage &image);
 
 // "'A' (0x0041)", or the hexadecimal alone where the code does not print.

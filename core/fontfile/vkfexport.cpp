@@ -3,6 +3,9 @@
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
 
+#include "core/fontfile/vkfmemory.h"
+
+#include <QBuffer>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,7 +14,10 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -85,18 +91,15 @@ std::vector<int> codesWithCharacters(const ExportSettings &s, const FontFileHead
     return codes;
 }
 
-// Writes records in their places in the file, laid out as the header says,
-// so that settings it cannot hold never lead outside the file. Each thread
-// has its own writer: Qt's font engines belong to the thread that made them.
+// Writes the records of characters. Each thread has its own writer: Qt's
+// font engines belong to the thread that made them.
 class RecordWriter
 {
 public:
-    RecordWriter(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars,
-                 char *records)
+    RecordWriter(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars)
         : s(s),
           header(header),
           chars(chars),
-          records(records),
           // The stored width is measured with the merge setting, as the files have always had it.
           widthMeasurer(s.font, s.pointSize, s.merge),
           renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
@@ -104,11 +107,15 @@ public:
     {
     }
 
-    void write(int code)
+    // Writes code's record over a record's size of zero bytes at record.
+    void write(int code, char *record)
     {
         const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
         const QImage image = custom ? *entry->image : renderer.render(code);
+        // A drawing that could not get its memory would be saved blank.
+        if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
+            throw std::bad_alloc();
         const int cellWidth = header.cellWidth;
         int width = cellWidth;
         if (s.proportional) {
@@ -117,16 +124,14 @@ public:
             if (width > cellWidth)
                 width = cellWidth;
         }
-        writeRecord(records + qsizetype(code - header.startChar) * header.recordSize(),
-                    custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                    s.trims.top, cellWidth, header.cellHeight);
+        writeRecord(record, custom ? StatusCustom : StatusFromFont, quint8(width), image,
+                    s.trims.left, s.trims.top, cellWidth, header.cellHeight);
     }
 
 private:
     const ExportSettings &s;
     const FontFileHeader &header;
     const CharEntry *chars;
-    char *records;
     GlyphMeasurer widthMeasurer;
     GlyphRenderer renderer;
 };
@@ -136,6 +141,8 @@ private:
 constexpr std::size_t CodesPerThread = 512;
 constexpr std::size_t CodesPerTask = 64;
 constexpr int MaxHelpers = 3;
+// Finished tasks each thread may keep ahead of the writing.
+constexpr int TasksAheadPerThread = 2;
 
 int helperCount(const QThreadPool *helpers, std::size_t codes)
 {
@@ -144,6 +151,150 @@ int helperCount(const QThreadPool *helpers, std::size_t codes)
     const int useful = int(codes / CodesPerThread) - 1;
     return qBound(0, useful, helpers->maxThreadCount());
 }
+
+// The characters' records drawn by tasks of CodesPerTask codes in any
+// thread, each into one of a few buffers, and written in code order by the
+// thread that made the pipeline as soon as the next task is done.
+class RecordPipeline
+{
+public:
+    RecordPipeline(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars,
+                   const std::vector<int> &codes, int threads)
+        : s(s),
+          header(header),
+          chars(chars),
+          codes(codes),
+          tasks((codes.size() + CodesPerTask - 1) / CodesPerTask),
+          done(tasks, false),
+          buffers(std::size_t(qMax(2, threads * TasksAheadPerThread))),
+          slotBytes(qint64(CodesPerTask) * header.recordSize())
+    {
+        checkAllocation(qint64(buffers.size()) * slotBytes);
+        for (std::vector<char> &slot : buffers)
+            slot.resize(std::size_t(slotBytes));
+    }
+
+    // A helper's part: tasks until none is left or the writing failed.
+    void help()
+    {
+        std::unique_ptr<RecordWriter> writer;
+        for (;;) {
+            std::size_t task = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopped || next >= tasks || next < written + buffers.size(); });
+                if (stopped || next >= tasks)
+                    return;
+                task = next++;
+            }
+            if (!run(writer, task))
+                return;
+        }
+    }
+
+    // The writing thread's part: draws what no helper has taken while it
+    // waits, and writes every record. False when an allocation failed or
+    // the stream refused bytes (outOfMemory tells which).
+    bool write(FileStream &out)
+    {
+        std::unique_ptr<RecordWriter> writer;
+        int nextCode = header.startChar;
+        for (std::size_t task = 0; task < tasks; ++task) {
+            if (!awaitTask(writer, task))
+                return false;
+            const std::vector<char> &slot = buffers[task % buffers.size()];
+            const std::size_t first = task * CodesPerTask;
+            const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            for (std::size_t i = first; i < last; ++i) {
+                const int code = codes[i];
+                const char *record = slot.data() + qint64(i - first) * header.recordSize();
+                if (!out.appendZeros(qint64(code - nextCode) * header.recordSize())
+                    || !out.append(record, header.recordSize())) {
+                    stop();
+                    return false;
+                }
+                nextCode = code + 1;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                written = task + 1;
+            }
+            changed.notify_all();
+        }
+        return out.appendZeros(qint64(header.endChar - nextCode) * header.recordSize());
+    }
+
+    bool outOfMemory() const { return memoryFailed; }
+
+    // Lets waiting helpers go.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    bool awaitTask(std::unique_ptr<RecordWriter> &writer, std::size_t task)
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (stopped)
+                return false;
+            if (done[task])
+                return true;
+            if (next < tasks && next < written + buffers.size()) {
+                const std::size_t mine = next++;
+                lock.unlock();
+                if (!run(writer, mine))
+                    return false;
+                continue;
+            }
+            changed.wait(lock);
+        }
+    }
+
+    bool run(std::unique_ptr<RecordWriter> &writer, std::size_t task)
+    {
+        try {
+            if (!writer)
+                writer = std::make_unique<RecordWriter>(s, header, chars);
+            char *const slot = buffers[task % buffers.size()].data();
+            std::memset(slot, 0, std::size_t(slotBytes));
+            const std::size_t first = task * CodesPerTask;
+            const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            for (std::size_t i = first; i < last; ++i)
+                writer->write(codes[i], slot + qint64(i - first) * header.recordSize());
+        } catch (const std::bad_alloc &) {
+            memoryFailed = true;
+            stop();
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done[task] = true;
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    const ExportSettings &s;
+    const FontFileHeader &header;
+    const CharEntry *chars;
+    const std::vector<int> &codes;
+    const std::size_t tasks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;    // the first task no thread has taken
+    std::size_t written = 0; // tasks written; their buffers are free
+    std::vector<bool> done;
+    bool stopped = false;
+    std::atomic<bool> memoryFailed{false};
+    std::vector<std::vector<char>> buffers;
+    const qint64 slotBytes;
+};
 
 } // namespace
 
@@ -155,43 +306,61 @@ void keepExportHelpers(QThreadPool &pool)
     pool.setMaxThreadCount(qBound(0, QThread::idealThreadCount() - 1, MaxHelpers));
 }
 
-QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThreadPool *helpers)
+SaveOutcome writeFontFile(FileStream &out, const ExportSettings &s, const CharEntry *chars,
+                          QThreadPool *helpers)
 {
     const FontFileHeader header = exportHeader(s);
-    // Every record starts as an empty one, all zero bytes.
-    QByteArray out(qsizetype(header.fileSize()), '\0');
     const QByteArray head = encodeHeader(header);
-    std::memcpy(out.data(), head.constData(), size_t(head.size()));
-    char *const records = out.data() + HeaderSize;
+    if (!out.append(head.constData(), head.size()))
+        return SaveOutcome::WriteFailed;
 
-    // Records have fixed places, so the threads fill them in any order.
-    const std::vector<int> codes = codesWithCharacters(s, header, chars);
-    std::atomic<std::size_t> nextTask{0};
-    const auto work = [&] {
-        RecordWriter writer(s, header, chars, records);
-        for (;;) {
-            const std::size_t first = nextTask.fetch_add(CodesPerTask);
-            if (first >= codes.size())
-                return;
-            const std::size_t last = qMin(first + CodesPerTask, codes.size());
-            for (std::size_t i = first; i < last; ++i)
-                writer.write(codes[i]);
-        }
-    };
+    std::unique_ptr<RecordPipeline> pipeline;
+    std::vector<int> codes;
+    try {
+        codes = codesWithCharacters(s, header, chars);
+        pipeline = std::make_unique<RecordPipeline>(s, header, chars, codes,
+                                                    helperCount(helpers, codes.size()) + 1);
+    } catch (const std::bad_alloc &) {
+        return SaveOutcome::OutOfMemory;
+    }
     const int helping = helperCount(helpers, codes.size());
-    // Not the pool's waitForDone(): it would end the threads, and their fonts
-    // with them. Shared, since a helper may still be inside release() when
-    // this thread has acquired.
-    const auto done = std::make_shared<QSemaphore>();
+    // Not the pool's waitForDone(): it would end the threads, and their
+    // fonts with them. Shared, since a helper may still be inside release()
+    // when this thread has acquired.
+    const auto finished = std::make_shared<QSemaphore>();
+    RecordPipeline *const shared = pipeline.get();
     for (int i = 0; i < helping; ++i) {
-        helpers->start([&work, done] {
-            work();
-            done->release();
+        helpers->start([shared, finished] {
+            shared->help();
+            finished->release();
         });
     }
-    work();
-    done->acquire(helping);
-    return out;
+    bool written = false;
+    bool memoryFailed = false;
+    try {
+        written = pipeline->write(out);
+    } catch (const std::bad_alloc &) {
+        // A destination in memory that could not grow.
+        memoryFailed = true;
+    }
+    // The helpers use the pipeline until they are done.
+    pipeline->stop();
+    finished->acquire(helping);
+    if (memoryFailed || pipeline->outOfMemory())
+        return SaveOutcome::OutOfMemory;
+    if (!written)
+        return SaveOutcome::WriteFailed;
+    return out.finish() ? SaveOutcome::Written : SaveOutcome::WriteFailed;
+}
+
+QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThreadPool *helpers)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    FileStream stream(buffer, false);
+    if (writeFontFile(stream, s, chars, helpers) == SaveOutcome::OutOfMemory)
+        throw std::bad_alloc();
+    return buffer.data();
 }
 
 FileDestination::FileDestination(const QString &path)
@@ -213,17 +382,36 @@ bool FileDestination::open()
 
 bool FileDestination::write(const QByteArray &bytes)
 {
+    return write([&bytes](FileStream &out) { return out.append(bytes.constData(), bytes.size()); });
+}
+
+bool FileDestination::write(const std::function<bool(FileStream &)> &produce)
+{
     // A block device is not sequential, yet its old blocks must not show
     // through holes: only a new file gets them.
-    bool written = (direct ? file->write(bytes) == bytes.size() : writeWithHoles(*file, bytes))
-                   && file->flush();
+    FileStream stream(*file, !direct && takesHoles(*file));
+    bool written = produce(stream) && stream.finish() && file->flush();
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flushed above.
     if (direct)
         file->close();
-    else
-        written = written && static_cast<QSaveFile *>(file.get())->commit();
+    else if (written)
+        written = static_cast<QSaveFile *>(file.get())->commit();
+    // Else the new file is dropped with the QSaveFile, the old one untouched.
     return written && file->error() == QFileDevice::NoError;
+}
+
+SaveOutcome FileDestination::writeFontFile(const ExportSettings &settings, const CharEntry *chars,
+                                           QThreadPool *helpers)
+{
+    SaveOutcome outcome = SaveOutcome::WriteFailed;
+    const bool written = write([&](FileStream &out) {
+        outcome = vkf::writeFontFile(out, settings, chars, helpers);
+        return outcome == SaveOutcome::Written;
+    });
+    if (outcome == SaveOutcome::OutOfMemory)
+        return outcome;
+    return written ? SaveOutcome::Written : SaveOutcome::WriteFailed;
 }
 
 QString FileDestination::errorString() const
@@ -233,44 +421,116 @@ QString FileDestination::errorString() const
 
 namespace {
 
-// File offsets a multiple of this can start a hole on every common file system.
-constexpr qsizetype HoleBlock = 4096;
-
-bool isZeroBlock(const char *data)
+bool isZeroBlock(const char *data, qint64 size)
 {
-    static const char zeros[HoleBlock] = {};
-    return std::memcmp(data, zeros, HoleBlock) == 0;
+    static const char zeros[4096] = {};
+    return size == qint64(sizeof zeros) && std::memcmp(data, zeros, sizeof zeros) == 0;
 }
 
 } // namespace
 
-bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
+FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes) {}
+
+bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
-#ifdef Q_OS_UNIX
-    const bool holesReadAsZeros = true; // as POSIX has a gap left by a seek past the end
-#else
-    const bool holesReadAsZeros = false; // Qt leaves such a gap's content open
-#endif
-    if (!holesReadAsZeros || file.isSequential() || file.size() != 0)
-        return file.write(bytes) == bytes.size();
-    const char *const data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype at = 0;
-    while (at < size) {
-        // A run of blocks holding data, then the zero blocks after it.
-        qsizetype end = at;
-        while (end < size && !(end + HoleBlock <= size && isZeroBlock(data + end)))
-            end = qMin(size, end + HoleBlock);
-        if (end > at) {
-            if ((file.pos() != at && !file.seek(at)) || file.write(data + at, end - at) != end - at)
+    if (out.pos() != offset && !out.seek(offset))
+        return false;
+    return out.write(data, size) == size;
+}
+
+bool FileStream::flushBlock()
+{
+    const qint64 start = length - blockFill;
+    const bool skipped = holes && isZeroBlock(block, blockFill);
+    const int fill = blockFill;
+    blockFill = 0;
+    return skipped || writeAt(start, block, fill);
+}
+
+bool FileStream::append(const char *data, qint64 size)
+{
+    if (!holes) {
+        length += size;
+        return out.write(data, size) == size;
+    }
+    while (size > 0) {
+        if (blockFill > 0 || size < Block) {
+            // Into the block until it ends at a block boundary of the file.
+            const int taken = int(qMin<qint64>(size, Block - blockFill));
+            std::memcpy(block + blockFill, data, size_t(taken));
+            blockFill += taken;
+            length += taken;
+            data += taken;
+            size -= taken;
+            if (blockFill == Block && !flushBlock())
+                return false;
+            continue;
+        }
+        // Whole blocks straight from data: a run holding data, then zeros.
+        qint64 run = 0;
+        while (run + Block <= size && !isZeroBlock(data + run, Block))
+            run += Block;
+        if (run > 0 && !writeAt(length, data, run))
+            return false;
+        qint64 zeros = run;
+        while (zeros + Block <= size && isZeroBlock(data + zeros, Block))
+            zeros += Block;
+        length += zeros;
+        data += zeros;
+        size -= zeros;
+    }
+    return true;
+}
+
+bool FileStream::appendZeros(qint64 size)
+{
+    static const char zeros[Block] = {};
+    if (!holes) {
+        for (qint64 left = size; left > 0; left -= Block) {
+            if (!append(zeros, qMin<qint64>(left, Block)))
                 return false;
         }
-        at = end;
-        while (at + HoleBlock <= size && isZeroBlock(data + at))
-            at += HoleBlock;
+        return true;
     }
+    if (blockFill > 0) {
+        const qint64 taken = qMin<qint64>(size, Block - blockFill);
+        if (!append(zeros, taken))
+            return false;
+        size -= taken;
+    }
+    // At a block boundary now, or with nothing left.
+    const qint64 skipped = size / Block * Block;
+    length += skipped;
+    return append(zeros, size - skipped);
+}
+
+bool FileStream::finish()
+{
+    if (blockFill > 0 && !flushBlock())
+        return false;
+    if (!holes)
+        return true;
     // Zeros at the end are only a length.
-    return file.size() == size || file.resize(size);
+    auto &file = static_cast<QFileDevice &>(out);
+    return file.size() == length || file.resize(length);
+}
+
+bool takesHoles(const QFileDevice &file)
+{
+#ifdef Q_OS_UNIX
+    // As POSIX has a gap left by a seek past the end; elsewhere Qt leaves
+    // such a gap's content open.
+    return !file.isSequential() && file.size() == 0;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
+{
+    FileStream stream(file, takesHoles(file));
+    return stream.append(bytes.constData(), bytes.size()) && stream.finish();
 }
 
 } // namespace vkf
