@@ -140,14 +140,12 @@ void MainWindow::loadFromFile()
 
 void MainWindow::loadFontFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showFileError(tr("Could not open the specified file for reading."));
-        return;
-    }
     vkf::FontFileData fontFile;
-    if (!fontFile.parse(file.readAll())) {
-        showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
+    if (!fontFile.open(fileName)) {
+        if (fontFile.problem() == vkf::FileProblem::Unreadable)
+            showFileError(tr("Could not open the specified file for reading."));
+        else
+            showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
         return;
     }
     const vkf::FontFileHeader &header = fontFile.header();

@@ -123,9 +123,8 @@ int runInfo(const QStringList &arguments)
     if (!parseCommand(parser, QStringLiteral("info"), QStringLiteral("FILE.vkf [--json]"), arguments))
         return 0;
     const QString path = singleFileArgument(parser);
-    QByteArray bytes;
-    const vkf::FontFileData file = readFontFile(path, &bytes);
-    const qint64 fileSize = bytes.size();
+    const vkf::FontFileData file = readFontFile(path);
+    const qint64 fileSize = file.size();
     if (parser.isSet(QStringLiteral("json")))
         printOut(QString::fromUtf8(QJsonDocument(infoJson(file, fileSize)).toJson(QJsonDocument::Indented)));
     else

@@ -42,9 +42,9 @@ bool parseNumber(const QString &text, int *value);
 int numberOption(const QCommandLineParser &parser, const QString &option, int fallback,
                  int minimum, int maximum);
 
-// Reads and checks a font file; fails with a sentence that says what is
-// wrong with it. The bytes read are handed out too where asked for.
-vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead = nullptr);
+// Opens and checks a font file, reading its header and status bytes; fails
+// with a sentence that says what is wrong with it.
+vkf::FontFileData readFontFile(const QString &path);
 
 // Writes through a save file, so that a failure leaves nothing behind and
 // an existing file unchanged.

@@ -5,7 +5,12 @@
 
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace vkf {
 
@@ -160,82 +165,234 @@ void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
 
 namespace {
 
-FileProblem headerProblem(const QByteArray &bytes)
+FileProblem headerProblem(const char *data, qint64 size)
 {
-    if (bytes.size() < HeaderSize)
+    if (size < HeaderSize)
         return FileProblem::ShorterThanHeader;
-    if (std::memcmp(bytes.constData() + MagicOffset, Magic, sizeof Magic) != 0)
+    if (std::memcmp(data + MagicOffset, Magic, sizeof Magic) != 0)
         return FileProblem::NoMagic;
     return FileProblem::OtherVersion;
 }
 
+// Positioned reads leave no position behind, so const readers can share a file.
+bool readAt(QFile &file, qint64 offset, char *out, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    const int handle = file.handle();
+    while (size > 0) {
+        const ssize_t got = ::pread(handle, out, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+#else
+    return file.seek(offset) && file.read(out, size) == size;
+#endif
+}
+
+// The first offset from offset on that may hold data: past the holes, where
+// the system tells them. The file's size when only a hole follows.
+qint64 dataFrom(QFile &file, qint64 offset)
+{
+#if defined(Q_OS_UNIX) && defined(SEEK_DATA)
+    const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_DATA);
+    if (at >= 0)
+        return at;
+    if (errno == ENXIO)
+        return file.size();
+#endif
+    Q_UNUSED(file);
+    return offset;
+}
+
+// The end of the data that starts at offset.
+qint64 holeFrom(QFile &file, qint64 offset)
+{
+#if defined(Q_OS_UNIX) && defined(SEEK_HOLE)
+    const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_HOLE);
+    if (at >= 0)
+        return at;
+#endif
+    return file.size();
+}
+
+// Records up to this size are read in whole chunks; of larger ones only the
+// first two bytes, and none that lie in a hole.
+constexpr int SmallRecord = 512;
+constexpr qint64 ChunkBytes = 1 << 20;
+
+// The status and width bytes of every record, two to a code.
+bool readPrefixes(QFile &file, const FontFileHeader &header, QByteArray *prefixes)
+{
+    const qint64 size = header.recordSize();
+    const int count = header.codeCount();
+    *prefixes = QByteArray(qsizetype(2) * count, '\0');
+    char *const out = prefixes->data();
+    if (size <= SmallRecord) {
+        const int perChunk = int(qMax<qint64>(1, ChunkBytes / size));
+        QByteArray chunk(qsizetype(perChunk * size), Qt::Uninitialized);
+        for (int first = 0; first < count; first += perChunk) {
+            const int records = qMin(perChunk, count - first);
+            if (!readAt(file, HeaderSize + first * size, chunk.data(), records * size))
+                return false;
+            for (int i = 0; i < records; ++i)
+                std::memcpy(out + 2 * qsizetype(first + i), chunk.constData() + i * size, 2);
+        }
+        return true;
+    }
+    qint64 dataStart = 0;
+    qint64 dataEnd = 0;
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = HeaderSize + i * size;
+        if (start >= dataEnd) {
+            dataStart = dataFrom(file, start);
+            dataEnd = dataStart < file.size() ? holeFrom(file, dataStart) : file.size();
+            if (dataStart >= file.size())
+                return true; // zeros to the end
+        }
+        if (start + 2 <= dataStart)
+            continue; // a hole reads as zeros
+        if (!readAt(file, start, out + 2 * qsizetype(i), 2))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool FontFileData::refuse(FileProblem problem, const QString &error)
+{
+    refusal = problem;
+    readError = error;
+    return false;
+}
 
 bool FontFileData::parse(const QByteArray &bytes)
 {
     FontFileHeader parsed;
-    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed)) {
-        refusal = headerProblem(bytes);
-        return false;
-    }
-    if (bytes.size() < parsed.fileSize()) {
-        refusal = FileProblem::Truncated;
-        return false;
-    }
+    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed))
+        return refuse(headerProblem(bytes.constData(), bytes.size()));
+    if (bytes.size() < parsed.fileSize())
+        return refuse(FileProblem::Truncated);
     data = bytes;
+    file.reset();
+    prefixes.clear();
     fileHeader = parsed;
+    byteCount = bytes.size();
     refusal = FileProblem::None;
+    readError.clear();
     return true;
 }
 
-const char *FontFileData::recordData(int code) const
+bool FontFileData::open(const QString &path)
 {
-    const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * fileHeader.recordSize();
-    return data.constData() + offset;
+    auto opened = std::make_shared<QFile>(path);
+    if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    if (opened->isSequential()) {
+        const QByteArray bytes = opened->readAll();
+        if (opened->error() != QFileDevice::NoError)
+            return refuse(FileProblem::Unreadable, opened->errorString());
+        return parse(bytes);
+    }
+    const qint64 size = opened->size();
+    char head[HeaderSize];
+    const qint64 got = size < HeaderSize ? size : HeaderSize;
+    if (!readAt(*opened, 0, head, got))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    FontFileHeader parsed;
+    if (!decodeHeader(head, got, &parsed))
+        return refuse(headerProblem(head, got));
+    if (size < parsed.fileSize())
+        return refuse(FileProblem::Truncated);
+    QByteArray read;
+    if (!readPrefixes(*opened, parsed, &read))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    data.clear();
+    file = std::move(opened);
+    prefixes = read;
+    fileHeader = parsed;
+    byteCount = size;
+    refusal = FileProblem::None;
+    readError.clear();
+    return true;
+}
+
+bool FontFileData::readRecord(int code, char *out) const
+{
+    if (!inRange(code))
+        return false;
+    const qint64 size = fileHeader.recordSize();
+    const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * size;
+    if (file)
+        return readAt(*file, offset, out, size);
+    std::memcpy(out, data.constData() + offset, size_t(size));
+    return true;
 }
 
 quint8 FontFileData::status(int code) const
 {
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return StatusNone;
-    return getU8(recordData(code), RecordStatusOffset);
+    const qint64 index = code - fileHeader.startChar;
+    if (file)
+        return getU8(prefixes.constData(), int(2 * index + RecordStatusOffset));
+    return getU8(data.constData() + HeaderSize + index * fileHeader.recordSize(), RecordStatusOffset);
 }
 
 quint8 FontFileData::charWidth(int code) const
 {
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return 0;
-    return getU8(recordData(code), RecordWidthOffset);
+    const qint64 index = code - fileHeader.startChar;
+    if (file)
+        return getU8(prefixes.constData(), int(2 * index + RecordWidthOffset));
+    return getU8(data.constData() + HeaderSize + index * fileHeader.recordSize(), RecordWidthOffset);
 }
 
 CharRecord FontFileData::record(int code) const
 {
     CharRecord record;
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return record;
-    const char *raw = recordData(code);
-    record.status = getU8(raw, RecordStatusOffset);
-    record.charWidth = getU8(raw, RecordWidthOffset);
-    record.pixels = QByteArray(raw + RecordPixelsOffset, fileHeader.recordSize() - RecordPixelsOffset);
+    QByteArray raw(fileHeader.recordSize(), Qt::Uninitialized);
+    if (!readRecord(code, raw.data()))
+        return record;
+    record.status = getU8(raw.constData(), RecordStatusOffset);
+    record.charWidth = getU8(raw.constData(), RecordWidthOffset);
+    record.pixels = raw.mid(RecordPixelsOffset);
     return record;
 }
 
-QImage FontFileData::recordImage(int code) const
+QImage FontFileData::recordImage(int code, QImage::Format format) const
 {
     const FontFileHeader &h = fileHeader;
-    QImage image(h.cellWidth + h.trimLeft, h.cellHeight + h.trimTop, QImage::Format_RGB32);
+    const bool gray = format == QImage::Format_Grayscale8;
+    QImage image(h.cellWidth + h.trimLeft, h.cellHeight + h.trimTop,
+                 gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return image;
     setGlyphResolution(image);
     image.fill(Qt::white);
-    if (code < h.startChar || code >= h.endChar)
+    if (!inRange(code))
         return image;
-    const auto *pixels = reinterpret_cast<const quint8 *>(recordData(code) + RecordPixelsOffset);
+    QByteArray raw(h.recordSize(), Qt::Uninitialized);
+    if (!readRecord(code, raw.data()))
+        return QImage();
+    const auto *pixels = reinterpret_cast<const quint8 *>(raw.constData() + RecordPixelsOffset);
     for (int y = 0; y < h.cellHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(h.trimTop + y)) + h.trimLeft;
+        uchar *line = image.scanLine(h.trimTop + y);
         for (int x = 0; x < h.cellWidth; ++x) {
-            const int gray = grayForInk(packedInk(pixels, h.cellWidth * y + x));
-            line[x] = qRgb(gray, gray, gray);
+            const int level = grayForInk(packedInk(pixels, h.cellWidth * y + x));
+            if (gray)
+                line[h.trimLeft + x] = uchar(level);
+            else
+                reinterpret_cast<QRgb *>(line)[h.trimLeft + x] = qRgb(level, level, level);
         }
     }
     return image;
