@@ -125,7 +125,7 @@ void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharac
         delete entry.image;
         entry.custom = true;
         entry.width = file.charWidth(code);
-        entry.image = new QImage(file.recordImage(code));
+        entry.image = new QImage(file.recordImage(code, QImage::Format_Grayscale8));
     }
 }
 

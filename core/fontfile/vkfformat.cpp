@@ -144,6 +144,20 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
     const int toX = qMin(trimLeft + cellWidth, image.width());
     const int fromY = qMax(trimTop, 0);
     const int toY = qMin(trimTop + cellHeight, image.height());
+    if (image.format() == QImage::Format_Grayscale8) {
+        // A gray byte is its own gray level.
+        for (int y = fromY; y < toY; ++y) {
+            const uchar *line = image.constScanLine(y);
+            int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
+            for (int x = fromX; x < toX; ++x, ++n) {
+                if (line[x] == 255)
+                    continue;
+                const int ink = (255 - line[x]) / 32;
+                pixels[n / 2] |= uchar(n % 2 == 0 ? ink << 4 : ink);
+            }
+        }
+        return;
+    }
     for (int y = fromY; y < toY; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
