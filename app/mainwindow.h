@@ -13,6 +13,7 @@ class CharBox;
 class Ui_MainWindow;
 
 namespace vkf {
+struct CustomLoad;
 struct ExportSettings;
 struct FontFileHeader;
 class FontFileData;
@@ -52,7 +53,8 @@ private:
     void loadFontFile(const QString &fileName);
     vkf::ExportSettings exportSettings() const;
     void restoreFromHeader(const vkf::FontFileHeader &header);
-    void readCustomChars(const vkf::FontFileData &file, bool everyCharacter);
+    void storeCustomChars(vkf::CustomLoad &load);
+    static QString customLoadProblem(const vkf::CustomLoad &load);
 
     Ui_MainWindow *ui;
     CharBox *charBox;

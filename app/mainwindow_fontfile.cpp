@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "ui_mainwindow.h"
+#include "core/fontfile/customload.h"
 #include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
 
@@ -112,21 +113,38 @@ void MainWindow::restoreFromHeader(const vkf::FontFileHeader &header)
     ui->spaceBelowSB->setValue(header.spaceBelow);
 }
 
-void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharacter)
+void MainWindow::storeCustomChars(vkf::CustomLoad &load)
 {
-    const vkf::FontFileHeader &header = file.header();
-    for (int code = header.startChar; code < header.endChar; ++code) {
-        const quint8 status = file.status(code);
-        const bool wanted = (status & vkf::StatusCustomBit)
-                            || (everyCharacter && (status & vkf::StatusPresentBit));
-        if (!wanted)
-            continue;
-        CharEntry &entry = chars[code];
+    for (vkf::LoadedChar &loaded : load.chars) {
+        CharEntry &entry = chars[loaded.code];
         delete entry.image;
         entry.custom = true;
-        entry.width = file.charWidth(code);
-        entry.image = new QImage(file.recordImage(code, QImage::Format_Grayscale8));
+        entry.width = loaded.width;
+        entry.image = loaded.image.release();
     }
+    load.chars.clear();
+}
+
+QString MainWindow::customLoadProblem(const vkf::CustomLoad &load)
+{
+    constexpr qint64 Megabyte = 1 << 20;
+    switch (load.problem) {
+    case vkf::LoadProblem::TooMuchMemory:
+        return tr("The file has %1 custom characters of %2 x %3 pixels, which would need %4 MB of "
+                  "memory, more than the %5 MB the editor allows. The file is not loaded.")
+            .arg(load.count)
+            .arg(load.cell.width())
+            .arg(load.cell.height())
+            .arg((load.bytes + Megabyte - 1) / Megabyte)
+            .arg(load.limit / Megabyte);
+    case vkf::LoadProblem::OutOfMemory:
+        return tr("There is not enough memory to load the font file. The file is not loaded.");
+    case vkf::LoadProblem::Unreadable:
+        return tr("Could not open the specified file for reading.");
+    case vkf::LoadProblem::None:
+        break;
+    }
+    return QString();
 }
 
 void MainWindow::loadFromFile()
@@ -152,17 +170,23 @@ void MainWindow::loadFontFile(const QString &fileName)
 
     QFont described;
     const bool fontKnown = described.fromString(header.description());
+    // Read and reckoned before anything changes: without the font, the
+    // file's own pixels are all there is.
+    vkf::CustomLoad load = vkf::loadCustomChars(fontFile, !fontKnown);
+    if (load.problem != vkf::LoadProblem::None) {
+        showFileError(customLoadProblem(load));
+        return;
+    }
     if (fontKnown) {
         currentFont.fromString(header.description());
         ui->fontSizeSB->setValue(currentFont.pointSize());
     } else {
-        // Without the font, the file's own pixels are all there is.
         showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
     }
 
     clearChars();
     restoreFromHeader(header);
-    readCustomChars(fontFile, !fontKnown);
+    storeCustomChars(load);
 
     // Measure the loaded font before fitting, so that its characters are
     // never cut to the previous font's cell.
