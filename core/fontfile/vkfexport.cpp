@@ -112,6 +112,8 @@ public:
     {
         const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
         const bool custom = entry && entry->custom;
+        if (!custom)
+            checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
         const QImage image = custom ? *entry->image : renderer.render(code);
         // A drawing that could not get its memory would be saved blank.
         if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
