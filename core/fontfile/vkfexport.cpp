@@ -13,11 +13,17 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -365,7 +371,49 @@ QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThre
     return buffer.data();
 }
 
-FileDestination::FileDestination(const QString &path)
+namespace {
+
+// The file a save replaces, held open across the replacing: freeing the
+// blocks of a large old file takes the system about as long as writing the
+// new one, and a thread of its own can wait for that instead of the user.
+class ReplacedFile
+{
+public:
+    explicit ReplacedFile(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~ReplacedFile()
+    {
+#ifdef Q_OS_UNIX
+        if (handle >= 0)
+            ::close(handle);
+#endif
+    }
+    ReplacedFile(const ReplacedFile &) = delete;
+    ReplacedFile &operator=(const ReplacedFile &) = delete;
+
+    // Once replaced, its last link is gone: closing it frees the blocks.
+    void releaseInBackground()
+    {
+#ifdef Q_OS_UNIX
+        if (handle >= 0)
+            std::thread([handle = handle] { ::close(handle); }).detach();
+        handle = -1;
+#endif
+    }
+
+private:
+    int handle = -1;
+};
+
+} // namespace
+
+FileDestination::FileDestination(const QString &path) : path(path)
 {
     const QFileInfo target(path);
     direct = target.exists() && !target.isFile() && !target.isDir();
@@ -397,8 +445,12 @@ bool FileDestination::write(const std::function<bool(FileStream &)> &produce)
     // (a full disk) and would put the cut file in place: flushed above.
     if (direct)
         file->close();
-    else if (written)
+    else if (written) {
+        ReplacedFile old(path);
         written = static_cast<QSaveFile *>(file.get())->commit();
+        if (written)
+            old.releaseInBackground();
+    }
     // Else the new file is dropped with the QSaveFile, the old one untouched.
     return written && file->error() == QFileDevice::NoError;
 }

@@ -124,6 +124,7 @@ public:
 
 private:
     bool direct;
+    QString path;
     std::unique_ptr<QFileDevice> file;
 };
 

@@ -211,28 +211,30 @@ bool readAt(QFile &file, qint64 offset, char *out, qint64 size)
 
 // The first offset from offset on that may hold data: past the holes, where
 // the system tells them. The file's size when only a hole follows.
-qint64 dataFrom(QFile &file, qint64 offset)
+qint64 dataFrom(QFile &file, qint64 offset, qint64 size)
 {
 #if defined(Q_OS_UNIX) && defined(SEEK_DATA)
     const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_DATA);
     if (at >= 0)
         return at;
     if (errno == ENXIO)
-        return file.size();
+        return size;
 #endif
     Q_UNUSED(file);
+    Q_UNUSED(size);
     return offset;
 }
 
 // The end of the data that starts at offset.
-qint64 holeFrom(QFile &file, qint64 offset)
+qint64 holeFrom(QFile &file, qint64 offset, qint64 size)
 {
 #if defined(Q_OS_UNIX) && defined(SEEK_HOLE)
     const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_HOLE);
     if (at >= 0)
         return at;
 #endif
-    return file.size();
+    Q_UNUSED(file);
+    return size;
 }
 
 // Records up to this size are read in whole chunks; of larger ones only the
@@ -259,15 +261,16 @@ bool readPrefixes(QFile &file, const FontFileHeader &header, QByteArray *prefixe
         }
         return true;
     }
+    const qint64 fileSize = file.size();
     qint64 dataStart = 0;
     qint64 dataEnd = 0;
     for (int i = 0; i < count; ++i) {
         const qint64 start = HeaderSize + i * size;
         if (start >= dataEnd) {
-            dataStart = dataFrom(file, start);
-            dataEnd = dataStart < file.size() ? holeFrom(file, dataStart) : file.size();
-            if (dataStart >= file.size())
+            dataStart = dataFrom(file, start, fileSize);
+            if (dataStart >= fileSize)
                 return true; // zeros to the end
+            dataEnd = holeFrom(file, dataStart, fileSize);
         }
         if (start + 2 <= dataStart)
             continue; // a hole reads as zeros
