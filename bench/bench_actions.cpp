@@ -4,6 +4,9 @@
 // that baseline, the targets and the peak resident memory. Saving is also
 // timed with one helper thread, as a machine of two cores runs it; the first
 // save of the window and a save in one thread are printed beside the table.
+// The widest range at 32 and 99 points (first pixel edit, saves, loading,
+// peak memory, and vkftool info on the file) runs in a child process per
+// size, against FreeType at that size.
 //
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).

@@ -149,8 +149,10 @@ private:
 constexpr std::size_t CodesPerThread = 512;
 constexpr std::size_t CodesPerTask = 64;
 constexpr int MaxHelpers = 3;
-// Finished tasks each thread may keep ahead of the writing.
+// Tasks each thread may have drawn ahead of the writing, and as many more
+// as fit in this many bytes: small records cost little to keep.
 constexpr int TasksAheadPerThread = 2;
+constexpr qint64 BytesAhead = 8 << 20;
 
 int helperCount(const QThreadPool *helpers, std::size_t codes)
 {
@@ -174,9 +176,10 @@ public:
           codes(codes),
           tasks((codes.size() + CodesPerTask - 1) / CodesPerTask),
           done(tasks, false),
-          buffers(std::size_t(qMax(2, threads * TasksAheadPerThread))),
           slotBytes(qint64(CodesPerTask) * header.recordSize())
     {
+        const qint64 fitting = qMin<qint64>(tasks, BytesAhead / slotBytes);
+        buffers.resize(std::size_t(qMax<qint64>(qMax(2, threads * TasksAheadPerThread), fitting)));
         checkAllocation(qint64(buffers.size()) * slotBytes);
         for (std::vector<char> &slot : buffers)
             slot.resize(std::size_t(slotBytes));
