@@ -11,6 +11,17 @@
 #include <QFile>
 #include <QFileDialog>
 
+#include <new>
+
+namespace {
+
+QString noMemoryToLoad()
+{
+    return MainWindow::tr("There is not enough memory to load the font file. The file is not loaded.");
+}
+
+} // namespace
+
 void MainWindow::showFileError(const QString &message)
 {
     // A new window each time, so "don't show again" has no lasting effect.
@@ -138,7 +149,7 @@ QString MainWindow::customLoadProblem(const vkf::CustomLoad &load)
             .arg((load.bytes + Megabyte - 1) / Megabyte)
             .arg(load.limit / Megabyte);
     case vkf::LoadProblem::OutOfMemory:
-        return tr("There is not enough memory to load the font file. The file is not loaded.");
+        return noMemoryToLoad();
     case vkf::LoadProblem::Unreadable:
         return tr("Could not open the specified file for reading.");
     case vkf::LoadProblem::None:
@@ -159,7 +170,14 @@ void MainWindow::loadFromFile()
 void MainWindow::loadFontFile(const QString &fileName)
 {
     vkf::FontFileData fontFile;
-    if (!fontFile.open(fileName)) {
+    bool opened = false;
+    try {
+        opened = fontFile.open(fileName);
+    } catch (const std::bad_alloc &) {
+        showFileError(noMemoryToLoad());
+        return;
+    }
+    if (!opened) {
         if (fontFile.problem() == vkf::FileProblem::Unreadable)
             showFileError(tr("Could not open the specified file for reading."));
         else

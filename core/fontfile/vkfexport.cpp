@@ -321,13 +321,12 @@ SaveOutcome writeFontFile(FileStream &out, const ExportSettings &s, const CharEn
                           QThreadPool *helpers)
 {
     const FontFileHeader header = exportHeader(s);
-    const QByteArray head = encodeHeader(header);
-    if (!out.append(head.constData(), head.size()))
-        return SaveOutcome::WriteFailed;
-
     std::unique_ptr<RecordPipeline> pipeline;
     std::vector<int> codes;
     try {
+        const QByteArray head = encodeHeader(header);
+        if (!out.append(head.constData(), head.size()))
+            return SaveOutcome::WriteFailed;
         codes = codesWithCharacters(s, header, chars);
         pipeline = std::make_unique<RecordPipeline>(s, header, chars, codes,
                                                     helperCount(helpers, codes.size()) + 1);
