@@ -12,6 +12,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vkf {
 
 namespace {
@@ -162,6 +166,19 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
         for (int x = fromX; x < toX; ++x, ++n) {
+#ifdef __SSE2__
+            // Four pixels of white background at a time, alpha aside.
+            if (direct && x + 4 <= toX) {
+                const __m128i four = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x)),
+                    _mm_set1_epi32(int(0xff000000u)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
+                    x += 3;
+                    n += 3;
+                    continue;
+                }
+            }
+#endif
             const QRgb pixel = direct ? line[x] : image.pixel(x, y);
             // Most of a cell is white background, ink 0, already written.
             if ((pixel | 0xff000000u) == 0xffffffffu)

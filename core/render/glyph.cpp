@@ -172,10 +172,22 @@ void sharpenImage(QImage &image)
     const qsizetype stride = image.bytesPerLine();
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        for (int x = 0; x < width; ++x) {
-            // Most of a cell is white background, which the curve keeps.
+        int x = 0;
+        while (x < width) {
+#ifdef __SSE2__
+            // Most of a cell is white background, which the curve keeps:
+            // four pixels of it at a time.
+            if (x + 4 <= width) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
+                    x += 4;
+                    continue;
+                }
+            }
+#endif
             if (line[x] != 0xffffffffu)
                 line[x] = curve[grayLevel(line[x])];
+            ++x;
         }
     }
 }
