@@ -254,45 +254,59 @@ qint64 holeFrom(QFile &file, qint64 offset, qint64 size)
     return size;
 }
 
-// Records up to this size are read in whole chunks; of larger ones only the
-// first two bytes, and none that lie in a hole.
+// Where the file holds data, records up to this size are read in whole
+// chunks; of larger ones only the first two bytes.
 constexpr int SmallRecord = 512;
 constexpr qint64 ChunkBytes = 1 << 20;
 
-// The status and width bytes of every record, two to a code.
+// The first two bytes of records [first, last), which lie where the file
+// holds data, into out (two bytes a record, from record first).
+bool readPrefixesOf(QFile &file, qint64 size, int first, int last, char *out, QByteArray &chunk)
+{
+    if (size > SmallRecord) {
+        for (int i = first; i < last; ++i) {
+            if (!readAt(file, HeaderSize + i * size, out + 2 * qsizetype(i - first), 2))
+                return false;
+        }
+        return true;
+    }
+    const int perChunk = int(qMax<qint64>(1, ChunkBytes / size));
+    if (chunk.isEmpty())
+        chunk = QByteArray(qsizetype(perChunk * size), Qt::Uninitialized);
+    for (int from = first; from < last; from += perChunk) {
+        const int records = qMin(perChunk, last - from);
+        if (!readAt(file, HeaderSize + from * size, chunk.data(), records * size))
+            return false;
+        for (int i = 0; i < records; ++i)
+            std::memcpy(out + 2 * qsizetype(from - first + i), chunk.constData() + i * size, 2);
+    }
+    return true;
+}
+
+// The status and width bytes of every record, two to a code. What lies in
+// a hole reads as zeros and is not read.
 bool readPrefixes(QFile &file, const FontFileHeader &header, QByteArray *prefixes)
 {
     const qint64 size = header.recordSize();
     const int count = header.codeCount();
     *prefixes = QByteArray(qsizetype(2) * count, '\0');
     char *const out = prefixes->data();
-    if (size <= SmallRecord) {
-        const int perChunk = int(qMax<qint64>(1, ChunkBytes / size));
-        QByteArray chunk(qsizetype(perChunk * size), Qt::Uninitialized);
-        for (int first = 0; first < count; first += perChunk) {
-            const int records = qMin(perChunk, count - first);
-            if (!readAt(file, HeaderSize + first * size, chunk.data(), records * size))
-                return false;
-            for (int i = 0; i < records; ++i)
-                std::memcpy(out + 2 * qsizetype(first + i), chunk.constData() + i * size, 2);
-        }
-        return true;
-    }
     const qint64 fileSize = file.size();
-    qint64 dataStart = 0;
-    qint64 dataEnd = 0;
-    for (int i = 0; i < count; ++i) {
-        const qint64 start = HeaderSize + i * size;
-        if (start >= dataEnd) {
-            dataStart = dataFrom(file, start, fileSize);
-            if (dataStart >= fileSize)
-                return true; // zeros to the end
-            dataEnd = holeFrom(file, dataStart, fileSize);
-        }
-        if (start + 2 <= dataStart)
-            continue; // a hole reads as zeros
-        if (!readAt(file, start, out + 2 * qsizetype(i), 2))
+    QByteArray chunk;
+    int next = 0;
+    while (next < count) {
+        const qint64 dataStart = dataFrom(file, HeaderSize + next * size, fileSize);
+        if (dataStart >= fileSize)
+            return true;
+        const qint64 dataEnd = holeFrom(file, dataStart, fileSize);
+        // The records whose first two bytes reach into the data, up to the
+        // last that starts in it.
+        const qint64 skipped = dataStart - HeaderSize - 2;
+        const int first = skipped < 0 ? next : qMax<int>(next, int(skipped / size) + 1);
+        const int last = int(qMin<qint64>(count, (dataEnd - HeaderSize + size - 1) / size));
+        if (first < last && !readPrefixesOf(file, size, first, last, out + 2 * qsizetype(first), chunk))
             return false;
+        next = qMax(last, first);
     }
     return true;
 }
