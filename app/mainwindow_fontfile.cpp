@@ -8,7 +8,6 @@
 #include "core/fontfile/vkfformat.h"
 
 #include <QErrorMessage>
-#include <QFile>
 #include <QFileDialog>
 
 #include <new>
