@@ -91,29 +91,40 @@ int numberOption(const QCommandLineParser &parser, const QString &option, int fa
 
 namespace {
 
-QString refusalSentence(const QString &path, const QByteArray &bytes, vkf::FileProblem problem)
+QString refusalSentence(const QString &path, vkf::FileProblem problem)
 {
+    // The refused file's first bytes, for the numbers the sentence gives.
+    QFile file(path);
+    QByteArray head;
+    qint64 size = 0;
+    if (file.open(QIODevice::ReadOnly)) {
+        head = file.read(vkf::HeaderSize);
+        size = file.isSequential() ? head.size() + file.readAll().size() : file.size();
+    }
     switch (problem) {
     case vkf::FileProblem::ShorterThanHeader:
         return QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
             .arg(path)
-            .arg(bytes.size())
+            .arg(size)
             .arg(vkf::HeaderSize);
     case vkf::FileProblem::NoMagic:
         return QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path);
     case vkf::FileProblem::OtherVersion:
         return QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
             .arg(path)
-            .arg(qFromLittleEndian<quint16>(bytes.constData() + vkf::VersionOffset))
+            .arg(head.size() >= vkf::HeaderSize
+                     ? qFromLittleEndian<quint16>(head.constData() + vkf::VersionOffset)
+                     : 0)
             .arg(vkf::Version);
     case vkf::FileProblem::Truncated: {
         vkf::FontFileHeader header;
-        vkf::decodeHeader(bytes.constData(), bytes.size(), &header);
+        vkf::decodeHeader(head.constData(), head.size(), &header);
         return QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
             .arg(path)
             .arg(header.fileSize())
-            .arg(bytes.size());
+            .arg(size);
     }
+    case vkf::FileProblem::Unreadable:
     case vkf::FileProblem::None:
         break;
     }
@@ -122,29 +133,30 @@ QString refusalSentence(const QString &path, const QByteArray &bytes, vkf::FileP
 
 } // namespace
 
-vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
+vkf::FontFileData readFontFile(const QString &path)
 {
+    vkf::FontFileData data;
+    if (data.open(path))
+        return data;
+    if (data.problem() != vkf::FileProblem::Unreadable)
+        fail(refusalSentence(path, data.problem()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
-
-    vkf::FontFileData data;
-    if (!data.parse(bytes))
-        fail(refusalSentence(path, bytes, data.problem()));
-    if (bytesRead)
-        *bytesRead = bytes;
-    return data;
+    fail(QStringLiteral("Could not read %1: %2.").arg(path, data.errorString()));
 }
 
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
+    writeOutput(path, [&bytes](vkf::FileStream &out) { return out.append(bytes.constData(), bytes.size()); });
+}
+
+void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce)
+{
     vkf::FileDestination destination(path);
     if (!destination.open())
         fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
-    if (!destination.write(bytes))
+    if (!destination.write(produce))
         fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
 }
 
