@@ -4,6 +4,7 @@
 
 #include "app/editorsettings.h"
 #include "core/fontfile/customload.h"
+#include "core/fontfile/refusal.h"
 #include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
 #include "ui_mainwindow.h"
@@ -319,10 +320,18 @@ bool MainWindow::loadFontFile(const QString &fileName)
         return false;
     }
     if (!opened) {
-        if (fontFile.problem() == vkf::FileProblem::Unreadable)
+        if (fontFile.problem() == vkf::FileProblem::Unreadable) {
             showFileError(tr("Could not open the specified file for reading."));
-        else
-            showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
+        } else {
+            // The described sentence, then which file and why, as two
+            // paragraphs: the window runs plain lines together.
+            const QString reason = vkf::refusalSentence(fileName, fontFile.problem(),
+                                                        QFileInfo(fileName).fileName());
+            showFileError(QStringLiteral("<p>%1</p><p>%2</p>")
+                              .arg(tr("Could not read file. Font file is invalid, or wrong version.")
+                                       .toHtmlEscaped(),
+                                   reason.toHtmlEscaped()));
+        }
         return false;
     }
     // The load replaces everything the history could take back.

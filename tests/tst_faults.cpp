@@ -145,7 +145,8 @@ LoadOutcome tryLoad(MainWindow &window, const QString &path, LoadRoute route, QS
     }
     if (answers.pending() == 1 && answers.errorTexts().isEmpty())
         return LoadOutcome::Loaded;
-    if (answers.pending() == 0 && answers.errorTexts() == QStringList(Invalid))
+    if (answers.pending() == 0 && answers.errorTexts().size() == 1
+        && answers.errorTexts().first().startsWith(Invalid + QLatin1Char('\n')))
         return LoadOutcome::Refused;
     *detail = QStringLiteral("errors: ") + answers.errorTexts().join(QStringLiteral(" | "));
     return LoadOutcome::Other;

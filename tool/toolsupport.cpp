@@ -1,11 +1,11 @@
 #include "tool/toolsupport.h"
 
+#include "core/fontfile/refusal.h"
 #include "core/fontfile/vkfexport.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTextStream>
-#include <QtEndian>
 
 void fail(const QString &sentence)
 {
@@ -89,49 +89,6 @@ int numberOption(const QCommandLineParser &parser, const QString &option, int fa
     return value;
 }
 
-namespace {
-
-QString refusalSentence(const QString &path, vkf::FileProblem problem)
-{
-    // The refused file's first bytes, for the numbers the sentence gives.
-    QFile file(path);
-    QByteArray head;
-    qint64 size = 0;
-    if (file.open(QIODevice::ReadOnly)) {
-        head = file.read(vkf::HeaderSize);
-        size = file.isSequential() ? head.size() + file.readAll().size() : file.size();
-    }
-    switch (problem) {
-    case vkf::FileProblem::ShorterThanHeader:
-        return QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
-            .arg(path)
-            .arg(size)
-            .arg(vkf::HeaderSize);
-    case vkf::FileProblem::NoMagic:
-        return QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path);
-    case vkf::FileProblem::OtherVersion:
-        return QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
-            .arg(path)
-            .arg(head.size() >= vkf::HeaderSize
-                     ? qFromLittleEndian<quint16>(head.constData() + vkf::VersionOffset)
-                     : 0)
-            .arg(vkf::Version);
-    case vkf::FileProblem::Truncated: {
-        vkf::FontFileHeader header;
-        vkf::decodeHeader(head.constData(), head.size(), &header);
-        return QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
-            .arg(path)
-            .arg(header.fileSize())
-            .arg(size);
-    }
-    case vkf::FileProblem::Unreadable:
-    case vkf::FileProblem::None:
-        break;
-    }
-    return QStringLiteral("%1 is not a valid font file.").arg(path);
-}
-
-} // namespace
 
 vkf::FontFileData readFontFile(const QString &path)
 {
@@ -139,7 +96,7 @@ vkf::FontFileData readFontFile(const QString &path)
     if (data.open(path))
         return data;
     if (data.problem() != vkf::FileProblem::Unreadable)
-        fail(refusalSentence(path, data.problem()));
+        fail(vkf::refusalSentence(path, data.problem(), path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
