@@ -126,15 +126,6 @@ void writePng(const QString &path, const QImage &image)
     writeOutput(path, png.data());
 }
 
-QString codeName(uint code)
-{
-    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
-    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-    if (code > 0xFFFF || !text.at(0).isPrint())
-        return hex;
-    return QStringLiteral("'%1' (%2)").arg(text, hex);
-}
-
 QString rowLabel(int code)
 {
     return QStringLiteral("%1 (0x%2)").arg(code).arg(code, 4, 16, QLatin1Char('0'));

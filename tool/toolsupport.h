@@ -53,8 +53,6 @@ void writeOutput(const QString &path, const QByteArray &bytes);
 void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce);
 void writePng(const QString &path, const QImage &image);
 
-// "'A' (0x0041)", or the hexadecimal alone where the code does not print.
-QString codeName(uint code);
 // "%1 (0x%2)" as the editor's table labels its rows.
 QString rowLabel(int code);
 // The names of the options bits, in the order of the file's bits.
