@@ -27,6 +27,7 @@ struct LcdLayout;
 struct LcdTrims;
 
 namespace vkf {
+struct CustomLoad;
 struct ExportSettings;
 struct FontFileHeader;
 class FontFileData;
@@ -131,7 +132,8 @@ private:
     void setUpFileShortcuts();
     vkf::ExportSettings exportSettings() const;
     void restoreFromHeader(const vkf::FontFileHeader &header);
-    void readCustomChars(const vkf::FontFileData &file, bool everyCharacter);
+    void storeCustomChars(vkf::CustomLoad &load);
+    static QString customLoadProblem(const vkf::CustomLoad &load);
 
     // The history of changes to the store.
     void setUpHistory();

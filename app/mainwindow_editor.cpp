@@ -219,7 +219,7 @@ void MainWindow::charSelected(int row, int column)
         }
         CharState before = charState(selectedChar);
         CharEntry &entry = chars[selectedChar];
-        auto *blank = new QImage(maxCharWidth, maxCharHeight, QImage::Format_RGB32);
+        auto *blank = new QImage(maxCharWidth, maxCharHeight, QImage::Format_Grayscale8);
         if (!blank->isNull()) {
             setGlyphResolution(*blank);
             blank->fill(Qt::white);
@@ -274,7 +274,7 @@ CharEntry &MainWindow::makeCustomFromPicture(int code)
                                       maxCharHeight, ui->antialiasCB->isChecked(),
                                       ui->mergeAACB->isChecked(), ui->darkenCB->isChecked());
     entry.custom = true;
-    entry.image = new QImage(picture);
+    entry.image = new QImage(compactGlyph(picture));
     entry.width = ui->proportionalCB->isChecked()
                       ? getCharSize(currentFont, ui->fontSizeSB->value(), code,
                                     ui->antialiasCB->isChecked())

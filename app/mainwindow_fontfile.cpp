@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 
 #include "app/editorsettings.h"
+#include "core/fontfile/customload.h"
+#include "core/fontfile/refusal.h"
 #include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
 #include "ui_mainwindow.h"
@@ -10,11 +12,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QErrorMessage>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+
+#include <new>
 
 namespace {
 
@@ -39,6 +42,11 @@ QString droppedFontFile(const QMimeData *data)
     if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive))
         return QString();
     return url.toLocalFile();
+}
+
+QString noMemoryToLoad()
+{
+    return MainWindow::tr("There is not enough memory to load the font file. The file is not loaded.");
 }
 
 } // namespace
@@ -160,11 +168,12 @@ bool MainWindow::saveFontFile(const QString &fileName)
     setCursor(Qt::WaitCursor);
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
-    const QByteArray bytes = vkf::exportFontFile(exportSettings(), chars, &exportHelpers);
-    const bool written = destination.write(bytes);
+    const vkf::SaveOutcome outcome = destination.writeFontFile(exportSettings(), chars, &exportHelpers);
     setCursor(Qt::ArrowCursor);
-    if (!written) {
-        showFileError(tr("Could not write the font file. The file is left as it was."));
+    if (outcome != vkf::SaveOutcome::Written) {
+        showFileError(outcome == vkf::SaveOutcome::OutOfMemory
+                          ? tr("There is not enough memory to save the font file. The file is left as it was.")
+                          : tr("Could not write the font file. The file is left as it was."));
         return false;
     }
     markSaved(fileName);
@@ -199,21 +208,38 @@ void MainWindow::restoreFromHeader(const vkf::FontFileHeader &header)
     ui->spaceBelowSB->setValue(header.spaceBelow);
 }
 
-void MainWindow::readCustomChars(const vkf::FontFileData &file, bool everyCharacter)
+void MainWindow::storeCustomChars(vkf::CustomLoad &load)
 {
-    const vkf::FontFileHeader &header = file.header();
-    for (int code = header.startChar; code < header.endChar; ++code) {
-        const quint8 status = file.status(code);
-        const bool wanted = (status & vkf::StatusCustomBit)
-                            || (everyCharacter && (status & vkf::StatusPresentBit));
-        if (!wanted)
-            continue;
-        CharEntry &entry = chars[code];
+    for (vkf::LoadedChar &loaded : load.chars) {
+        CharEntry &entry = chars[loaded.code];
         delete entry.image;
         entry.custom = true;
-        entry.width = file.charWidth(code);
-        entry.image = new QImage(file.recordImage(code));
+        entry.width = loaded.width;
+        entry.image = loaded.image.release();
     }
+    load.chars.clear();
+}
+
+QString MainWindow::customLoadProblem(const vkf::CustomLoad &load)
+{
+    constexpr qint64 Megabyte = 1 << 20;
+    switch (load.problem) {
+    case vkf::LoadProblem::TooMuchMemory:
+        return tr("The file has %1 custom characters of %2 x %3 pixels, which would need %4 MB of "
+                  "memory, more than the %5 MB the editor allows. The file is not loaded.")
+            .arg(load.count)
+            .arg(load.cell.width())
+            .arg(load.cell.height())
+            .arg((load.bytes + Megabyte - 1) / Megabyte)
+            .arg(load.limit / Megabyte);
+    case vkf::LoadProblem::OutOfMemory:
+        return noMemoryToLoad();
+    case vkf::LoadProblem::Unreadable:
+        return tr("Could not open the specified file for reading.");
+    case vkf::LoadProblem::None:
+        break;
+    }
+    return QString();
 }
 
 void MainWindow::loadFromFile()
@@ -285,14 +311,27 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::loadFontFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showFileError(tr("Could not open the specified file for reading."));
+    vkf::FontFileData fontFile;
+    bool opened = false;
+    try {
+        opened = fontFile.open(fileName);
+    } catch (const std::bad_alloc &) {
+        showFileError(noMemoryToLoad());
         return false;
     }
-    vkf::FontFileData fontFile;
-    if (!fontFile.parse(file.readAll())) {
-        showFileError(tr("Could not read file. Font file is invalid, or wrong version."));
+    if (!opened) {
+        if (fontFile.problem() == vkf::FileProblem::Unreadable) {
+            showFileError(tr("Could not open the specified file for reading."));
+        } else {
+            // The described sentence, then which file and why, as two
+            // paragraphs: the window runs plain lines together.
+            const QString reason = vkf::refusalSentence(fileName, fontFile.problem(),
+                                                        QFileInfo(fileName).fileName());
+            showFileError(QStringLiteral("<p>%1</p><p>%2</p>")
+                              .arg(tr("Could not read file. Font file is invalid, or wrong version.")
+                                       .toHtmlEscaped(),
+                                   reason.toHtmlEscaped()));
+        }
         return false;
     }
     // The load replaces everything the history could take back.
@@ -301,17 +340,23 @@ bool MainWindow::loadFontFile(const QString &fileName)
 
     QFont described;
     const bool fontKnown = described.fromString(header.description());
+    // Read and reckoned before anything changes: without the font, the
+    // file's own pixels are all there is.
+    vkf::CustomLoad load = vkf::loadCustomChars(fontFile, !fontKnown);
+    if (load.problem != vkf::LoadProblem::None) {
+        showFileError(customLoadProblem(load));
+        return false;
+    }
     if (fontKnown) {
         currentFont.fromString(header.description());
         ui->fontSizeSB->setValue(currentFont.pointSize());
     } else {
-        // Without the font, the file's own pixels are all there is.
         showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
     }
 
     clearChars();
     restoreFromHeader(header);
-    readCustomChars(fontFile, !fontKnown);
+    storeCustomChars(load);
 
     // Measure the loaded font before fitting, so that its characters are
     // never cut to the previous font's cell.

@@ -15,7 +15,8 @@ QImage MainWindow::renderChar(QFont font, int fontPointSize, int renderChar, int
 {
     const CharEntry &entry = chars[renderChar];
     if (entry.custom)
-        return entry.image->copy();
+        // Drawn as it always was, whatever the store keeps it as.
+        return entry.image->convertToFormat(QImage::Format_RGB32);
     return renderGlyph(font, fontPointSize, renderChar, width, height, aa, merge, darken);
 }
 

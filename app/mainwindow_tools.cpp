@@ -51,7 +51,8 @@ QImage cellPictureOf(const QImage &picture, int width, int height)
     for (int y = 0; y < fitted.height(); ++y)
         for (int x = 0; x < fitted.width(); ++x)
             setGrayPixel(fitted, x, y, vkf::grayForInk(vkf::inkLevel(fitted.pixel(x, y))));
-    return fitted;
+    // All grays now: stored as compactly as the editor's other pictures.
+    return compactGlyph(fitted);
 }
 
 } // namespace

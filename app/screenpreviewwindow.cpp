@@ -38,15 +38,6 @@ QRect changedPixels(const QImage &a, const QImage &b)
     return changed;
 }
 
-QString codeName(uint code)
-{
-    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
-    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-    if (code > 0xFFFF || !text.at(0).isPrint())
-        return hex;
-    return QStringLiteral("'%1' (%2)").arg(text, hex);
-}
-
 } // namespace
 
 // The enlarged screen. Only what changed is painted again: an edit changes a

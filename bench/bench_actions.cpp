@@ -4,6 +4,9 @@
 // that baseline, the targets and the peak resident memory. Saving is also
 // timed with one helper thread, as a machine of two cores runs it; the first
 // save of the window and a save in one thread are printed beside the table.
+// The widest range at 32 and 99 points (first pixel edit, saves, loading,
+// peak memory, and vkftool info on the file) runs in a child process per
+// size, against FreeType at that size.
 //
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
@@ -24,6 +27,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -45,13 +49,18 @@ int BaselineRepeats = 31;
 
 // Under this the memory target holds with every present character custom.
 constexpr double MemoryTargetMb = 200;
+// At every size, with one character custom; vkftool info on the 99-point file.
+constexpr double LargeMemoryTargetMb = 150;
+constexpr double InfoTargetMs = 50;
+constexpr double InfoMemoryTargetMb = 40;
 
 struct Result
 {
-    const char *action;
-    const char *range;
+    QByteArray action;
+    QByteArray range;
     double ms;
     double target; // as a ratio to the baseline
+    double baseline = 0; // of the same size; 0 for that of 8 points
 };
 
 std::vector<Result> results;
@@ -98,6 +107,25 @@ void record(const char *action, const char *range, double ms, double target)
     results.push_back({action, range, ms, target});
     std::fprintf(stderr, "  %-40s %-8s %9.3f ms\n", action, range, ms);
 }
+
+// Peak memory is the process's own: each larger size runs in a process of
+// its own, started with this option, and prints its figures as
+// "name value" lines.
+const QString LargeSizeOption = QStringLiteral("--widest-at");
+
+struct LargeSizeFigures
+{
+    double baseline = 0;
+    double firstEdit = 0;
+    double firstSave = 0;
+    double save = 0;
+    double load = 0;
+    double peakMb = 0;
+    double toolInfo = 0;
+    double toolInfoPeakMb = 0;
+    QSize cell;
+    bool valid = false;
+};
 
 double peakResidentMb()
 {
@@ -255,6 +283,109 @@ void glyphActions(MainWindowAccess &access, const char *range, double target)
     settle();
 }
 
+// The widest range at a larger size, in this process alone: first pixel
+// edit, first and further saves with one custom character, loading that
+// file, the peak memory, and vkftool info on the file.
+int runLargeSize(int points)
+{
+    const std::vector<int> codes = presentCodes(benchFont(), WidestStart, WidestEnd);
+    FreeTypeBaseline freeType(benchFont().family(), points);
+    if (!freeType.isValid())
+        return 1;
+    unsigned sink = 0;
+    std::vector<double> baselineSamples;
+    const auto sample = [&](int repeats) {
+        for (int i = 0; i < repeats; ++i)
+            baselineSamples.push_back(timeAction(1, [&] { sink += freeType.run(codes); }));
+    };
+    sample(BaselineRepeats);
+
+    std::unique_ptr<MainWindow> window = makeDejaVuWindow(points);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    window->show();
+    ui.antialiasCB->click();
+    ui.mergeAACB->click();
+    ui.darkenCB->click();
+    ui.endSB->setValue(WidestEnd);
+    settle();
+
+    selectCode(access, 'A');
+    const QPoint pixel(25, 35);
+    const double firstEdit = timeAction(SlowRepeats, [&] {
+        pressEditor(access, pixel, Qt::LeftButton);
+    }, [&] {
+        releaseEditor(access, pixel, Qt::LeftButton);
+        ui.revertPB->click();
+    });
+    sample(BaselineBetweenActions);
+    pressEditor(access, pixel, Qt::LeftButton);
+    releaseEditor(access, pixel, Qt::LeftButton);
+    settle();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("widest.vkf"));
+    const double firstSave = timeAction(1, [&] { access.saveFontFile(path); });
+    const double save = timeAction(SlowRepeats, [&] { access.saveFontFile(path); });
+    sample(BaselineBetweenActions);
+    const double load = timeAction(SlowRepeats, [&] { access.loadFontFile(path); });
+    sample(BaselineBetweenActions);
+    const double peak = peakResidentMb();
+    const QSize cell(access.maxCharWidth(), access.maxCharHeight());
+    window.reset();
+
+    // Through /usr/bin/time, whose own small process starts the tool: a
+    // child forked from this one would count this one's pages as its peak.
+    double infoPeak = -1;
+    const double info = timeAction(SlowRepeats, [&] {
+        QProcess tool;
+        tool.start(QStringLiteral("/usr/bin/time"),
+                   {QStringLiteral("-f"), QStringLiteral("peak %M"), QStringLiteral(VKFTOOL_PATH),
+                    QStringLiteral("info"), path});
+        tool.waitForFinished(-1);
+        const QByteArray err = tool.readAllStandardError();
+        const qsizetype at = err.lastIndexOf("peak ");
+        if (at >= 0)
+            infoPeak = err.mid(at + 5).trimmed().toDouble() / 1024.0;
+    });
+    sample(BaselineRepeats);
+    std::printf("baseline %f\nfirstEdit %f\nfirstSave %f\nsave %f\nload %f\npeak %f\n"
+                "info %f\ninfoPeak %f\ncellWidth %d\ncellHeight %d\nsink %u\n",
+                median(baselineSamples), firstEdit, firstSave, save, load, peak, info, infoPeak,
+                cell.width(), cell.height(), sink & 1);
+    return 0;
+}
+
+LargeSizeFigures measureLargeSize(int points)
+{
+    QProcess child;
+    QStringList arguments{LargeSizeOption, QString::number(points)};
+    if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
+        arguments << QStringLiteral("--quick");
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    LargeSizeFigures figures;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return figures;
+    QMap<QByteArray, double> values;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            values[parts[0]] = parts[1].toDouble();
+    }
+    figures.baseline = values.value("baseline");
+    figures.firstEdit = values.value("firstEdit");
+    figures.firstSave = values.value("firstSave");
+    figures.save = values.value("save");
+    figures.load = values.value("load");
+    figures.peakMb = values.value("peak");
+    figures.toolInfo = values.value("info");
+    figures.toolInfoPeakMb = values.value("infoPeak");
+    figures.cell = QSize(int(values.value("cellWidth")), int(values.value("cellHeight")));
+    figures.valid = figures.baseline > 0;
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,6 +400,9 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("vkd612-bench"));
     if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
         SlowRepeats = QuickRepeats = BaselineRepeats = 3;
+    const int largeAt = QCoreApplication::arguments().indexOf(LargeSizeOption);
+    if (largeAt > 0 && largeAt + 1 < QCoreApplication::arguments().size())
+        return runLargeSize(QCoreApplication::arguments().at(largeAt + 1).toInt());
 
     const std::vector<int> widestCodes = presentCodes(benchFont(), WidestStart, WidestEnd);
     FreeTypeBaseline freeType(benchFont().family(), BenchPointSize);
@@ -368,6 +502,21 @@ int main(int argc, char **argv)
     const double peakCustom = peakResidentMb();
     window.reset();
 
+    std::vector<std::pair<int, LargeSizeFigures>> large;
+    for (const int points : {32, 99}) {
+        const LargeSizeFigures f = measureLargeSize(points);
+        if (!f.valid) {
+            std::fprintf(stderr, "the run at %d points failed\n", points);
+            return 1;
+        }
+        large.emplace_back(points, f);
+        const QByteArray range = QByteArray::number(points) + " pt";
+        results.push_back({"first pixel edit", "widest " + range, f.firstEdit, 4, f.baseline});
+        results.push_back({"first save", "widest " + range, f.firstSave, 3, f.baseline});
+        results.push_back({"saving", "widest " + range, f.save, 3, f.baseline});
+        results.push_back({"loading that file", "widest " + range, f.load, 4, f.baseline});
+    }
+
     sampleBaseline(BaselineRepeats);
     const double baseline = median(baselineSamples);
     std::fprintf(stderr, "baseline: %.3f ms (%u)\n", baseline, sink & 1);
@@ -379,7 +528,7 @@ int main(int argc, char **argv)
     std::printf("|---|---|---:|---:|---:|---|\n");
     bool allMet = true;
     for (const Result &r : results) {
-        const double ratio = r.ms / baseline;
+        const double ratio = r.ms / (r.baseline > 0 ? r.baseline : baseline);
         const bool met = ratio <= r.target;
         allMet = allMet && met;
         char target[16];
@@ -387,7 +536,7 @@ int main(int argc, char **argv)
             std::snprintf(target, sizeof target, "1/%.0f", 1 / r.target);
         else
             std::snprintf(target, sizeof target, "%.0f", r.target);
-        std::printf("| %s | %s | %.3f | %.3f | %s | %s |\n", r.action, r.range, r.ms, ratio, target,
+        std::printf("| %s | %s | %.3f | %.3f | %s | %s |\n", r.action.constData(), r.range.constData(), r.ms, ratio, target,
                     met ? "yes" : "NO");
     }
     std::printf("\nSaving drew with %d threads; the first save of the window took %.3f ms "
@@ -398,5 +547,17 @@ int main(int argc, char **argv)
     std::printf("\nPeak resident memory: %.1f MB while editing; %.1f MB with all %d present "
                 "characters custom (target under %.0f MB: %s)\n",
                 peakEditing, peakCustom, customs, MemoryTargetMb, memoryMet ? "yes" : "NO");
-    return allMet && memoryMet ? 0 : 1;
+    bool largeMet = true;
+    std::printf("\n| size | cell | FreeType baseline ms | peak memory MB (target under %.0f) | "
+                "vkftool info ms (target %.0f) | its peak MB (target %.0f) |\n",
+                LargeMemoryTargetMb, InfoTargetMs, InfoMemoryTargetMb);
+    std::printf("|---|---|---:|---:|---:|---:|\n");
+    for (const auto &[points, f] : large) {
+        const bool met = f.peakMb < LargeMemoryTargetMb
+                         && (points != 99 || (f.toolInfo <= InfoTargetMs && f.toolInfoPeakMb < InfoMemoryTargetMb));
+        largeMet = largeMet && met;
+        std::printf("| %d pt | %d x %d | %.2f | %.1f | %.1f | %.1f |\n", points, f.cell.width(),
+                    f.cell.height(), f.baseline, f.peakMb, f.toolInfo, f.toolInfoPeakMb);
+    }
+    return allMet && memoryMet && largeMet ? 0 : 1;
 }

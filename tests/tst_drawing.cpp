@@ -363,7 +363,7 @@ void DrawingTest::copyThenPaste()
     trigger(*window, QStringLiteral("pasteCharAction"));
     QCOMPARE(in.history().count(), before + 1);
     QVERIFY(in.entry('B').custom);
-    QCOMPARE(*in.entry('B').image, quantized(pattern));
+    QCOMPARE(in.entry('B').image->convertToFormat(QImage::Format_RGB32), quantized(pattern));
     QCOMPARE(*in.entry('A').image, pattern);
     trigger(*window, QStringLiteral("undoAction"));
     QVERIFY(!in.entry('B').custom);

@@ -324,8 +324,9 @@ void EditorTest::okMakesBlankCustom()
     QVERIFY(entry.custom);
     QVERIFY(entry.image);
     QCOMPARE(entry.image->size(), QSize(width, height));
-    QCOMPARE(entry.image->format(), QImage::Format_RGB32);
-    QCOMPARE(*entry.image, filled(width, height, qRgb(255, 255, 255)));
+    // Kept compact: every level the editor makes is a gray.
+    QCOMPARE(entry.image->format(), QImage::Format_Grayscale8);
+    QCOMPARE(entry.image->convertToFormat(QImage::Format_RGB32), filled(width, height, qRgb(255, 255, 255)));
     QCOMPARE(entry.width, proportional ? 1 : width);
     QVERIFY(in.ui().revertPB->isEnabled());
     // Changed in place, without a rebuild.
@@ -629,7 +630,9 @@ void EditorTest::firstEditMakesCustom()
     QVERIFY(entry.image);
     QImage expectedImage = rendered;
     expectedImage.setPixel(white, qRgb(expected, expected, expected));
-    QCOMPARE(*entry.image, expectedImage);
+    // Compact, and pixel for pixel what the font drew.
+    QCOMPARE(entry.image->format(), QImage::Format_Grayscale8);
+    QCOMPARE(entry.image->convertToFormat(QImage::Format_RGB32), expectedImage);
     const int propWidth = in.getCharSize(in.currentFont(), points, 'A', antialias).width();
     if (proportional && antialias)
         QVERIFY(propWidth != in.getCharSize(in.currentFont(), points, 'A', false).width());
@@ -880,7 +883,7 @@ void EditorTest::pressOnScrolledEditor()
     QImage expected = before;
     const int v = qMax(0, grayAt(before, pixel.x(), pixel.y()) - 32);
     expected.setPixel(pixel, qRgb(v, v, v));
-    QCOMPARE(*in.entry('W').image, expected);
+    QCOMPARE(in.entry('W').image->convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void EditorTest::keyboardSelection_data()

@@ -1,7 +1,9 @@
 #include "ui_mainwindow.h"
 
 #include "tests/support/dialoganswerer.h"
+#include "core/fontfile/customload.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/render/glyph.h"
 #include "tests/support/fontfiles.h"
 #include "tests/support/windowaccess.h"
 #include "tests/support/testutil.h"
@@ -29,6 +31,7 @@ private slots:
     void cannotCreate();
     void writeFailureKeepsOldFile();
     void descriptionNamesSpinBoxSize();
+    void widestRangeAt99Points();
 };
 
 void ExportTest::savedFile_data()
@@ -344,6 +347,97 @@ void ExportTest::descriptionNamesSpinBoxSize()
     QCOMPARE(described.pointSize(), 8);
     QCOMPARE(described.family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(readFile(second), readFile(first));
+}
+
+// The largest file the editor makes, over a gigabyte: streamed out, it
+// holds the bytes each record has alone, and reads back the custom
+// characters' images.
+void ExportTest::widestRangeAt99Points()
+{
+    constexpr int Points = 99;
+    auto window = makeDejaVuWindow(Points);
+    MainWindowAccess in(*window);
+    Ui_MainWindow &ui = in.ui();
+    ui.antialiasCB->setChecked(true);
+    ui.mergeAACB->setChecked(true);
+    ui.darkenCB->setChecked(true);
+    setRange(ui, 32, 65535);
+    const int width = in.maxCharWidth();
+    const int height = in.maxCharHeight();
+    QVERIFY(width > 150 && height > 100);
+    // Custom in 8-bit gray and in colour, one where the font has nothing.
+    QImage grays(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            grays.setPixel(x, y, qRgb((x * y) % 256, (x * y) % 256, (x * y) % 256));
+    const QMap<int, QImage> customs{{'A', compactGlyph(grays)},
+                                    {0x4E00, patternImage(width, height, 7)},
+                                    {65534, patternImage(width, height, 9)}};
+    for (auto it = customs.begin(); it != customs.end(); ++it)
+        in.makeCustom(it.key(), it.value(), 5);
+    in.updateTable();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("widest-99.vkf"));
+    DialogAnswerer answers;
+    in.saveFontFile(path);
+    QCOMPARE(answers.errorTexts(), QStringList());
+
+    vkf::FontFileData saved;
+    QVERIFY(saved.open(path));
+    const vkf::FontFileHeader &h = saved.header();
+    QCOMPARE(int(h.cellWidth), width);
+    QCOMPARE(int(h.cellHeight), height);
+    QCOMPARE(int(h.startChar), 32);
+    QCOMPARE(int(h.endChar), 65535);
+    QCOMPARE(saved.size(), h.fileSize());
+
+    // Each record as one drawing and one packing make it, code by code.
+    const QFont font = in.currentFont();
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    GlyphRenderer renderer(font, Points, width, height, true, true, true);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.seek(vkf::HeaderSize));
+    const QByteArray empty(h.recordSize(), '\0');
+    int characters = 0;
+    for (int code = 32; code < 65535; ++code) {
+        const QByteArray record = file.read(h.recordSize());
+        QByteArray expected;
+        if (customs.contains(code))
+            vkf::appendRecord(expected, vkf::StatusCustom, quint8(width), customs[code], 0, 0, width, height);
+        else if (raw.supportsCharacter(uint(code)))
+            vkf::appendRecord(expected, vkf::StatusFromFont, quint8(width), renderer.render(code), 0,
+                              0, width, height);
+        else
+            expected = empty;
+        characters += expected == empty ? 0 : 1;
+        if (record != expected)
+            QFAIL(qPrintable(QStringLiteral("record of code %1 differs").arg(code)));
+    }
+    QVERIFY(characters > 5000);
+    QVERIFY(file.read(1).isEmpty());
+
+    // Loaded into another window: the three custom characters, as their
+    // ink levels read back.
+    auto other = makeDejaVuWindow(8);
+    MainWindowAccess back(*other);
+    back.loadFontFile(path);
+    QCOMPARE(answers.errorTexts(), QStringList());
+    QCOMPARE(back.customCount(), 3);
+    for (auto it = customs.begin(); it != customs.end(); ++it) {
+        const CharEntry &entry = back.entry(it.key());
+        QVERIFY(entry.custom);
+        QCOMPARE(entry.image->format(), QImage::Format_Grayscale8);
+        QCOMPARE(entry.image->size(), QSize(width, height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int gray = vkf::grayForInk(vkf::inkLevel(it.value().pixel(x, y)));
+                if (entry.image->pixel(x, y) != qRgb(gray, gray, gray))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of code %3").arg(x).arg(y).arg(it.key())));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(ExportTest)

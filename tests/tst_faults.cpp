@@ -5,6 +5,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/editorstate.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/fontfile/vkfmemory.h"
 #include "tests/support/fontfiles.h"
 #include "tests/support/windowaccess.h"
 #include "tests/support/testutil.h"
@@ -19,6 +20,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,34 @@ namespace {
 const QString CannotCreate = QStringLiteral("Could not create the specified file for writing.");
 const QString CannotWrite = QStringLiteral("Could not write the font file. The file is left as it was.");
 const QString Invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
+const QString NoMemoryToSave = QStringLiteral("There is not enough memory to save the font file. The file is left as it was.");
+const QString NoMemoryToLoad = QStringLiteral("There is not enough memory to load the font file. The file is not loaded.");
+
+// Allocations of the file code that may still succeed; the rest fail.
+// Helper threads ask too.
+std::atomic<int> allocationsLeft{0};
+
+bool allowAllocation(qint64)
+{
+    return allocationsLeft.fetch_sub(1) > 0;
+}
+
+// Makes allocations fail after the given number while it lives.
+struct FailingAllocations
+{
+    explicit FailingAllocations(int allowed)
+    {
+        allocationsLeft = allowed;
+        vkf::setAllocationHook(allowAllocation);
+    }
+    ~FailingAllocations() { vkf::setAllocationHook(nullptr); }
+};
+
+struct LoweredMemoryLimit
+{
+    explicit LoweredMemoryLimit(qint64 bytes) { vkf::setCustomMemoryLimit(bytes); }
+    ~LoweredMemoryLimit() { vkf::setCustomMemoryLimit(0); }
+};
 
 QStringList entriesOf(const QString &dir)
 {
@@ -115,7 +145,8 @@ LoadOutcome tryLoad(MainWindow &window, const QString &path, LoadRoute route, QS
     }
     if (answers.pending() == 1 && answers.errorTexts().isEmpty())
         return LoadOutcome::Loaded;
-    if (answers.pending() == 0 && answers.errorTexts() == QStringList(Invalid))
+    if (answers.pending() == 0 && answers.errorTexts().size() == 1
+        && answers.errorTexts().first().startsWith(Invalid + QLatin1Char('\n')))
         return LoadOutcome::Refused;
     *detail = QStringLiteral("errors: ") + answers.errorTexts().join(QStringLiteral(" | "));
     return LoadOutcome::Other;
@@ -160,6 +191,12 @@ private slots:
     void diskFull_data();
     void diskFull();
     void deviceDestination();
+    void customCharsOverTheLimit_data();
+    void customCharsOverTheLimit();
+    void allocationFailsInSave_data();
+    void allocationFailsInSave();
+    void allocationFailsInLoad_data();
+    void allocationFailsInLoad();
     void cutFile();
     void longerFile_data();
     void longerFile();
@@ -247,6 +284,8 @@ void FaultsTest::diskFull_data()
     // A file of a few pages, all of it still in the write buffer when the
     // disk runs out: only the final flush fails.
     QTest::newRow("over an existing file, in the last flush") << true << 200 << 8192;
+    // Megabytes of records streamed out when the disk runs out.
+    QTest::newRow("widest range, over an existing file, half way") << true << 65535 << 0;
 }
 
 void FaultsTest::diskFull()
@@ -268,7 +307,8 @@ void FaultsTest::diskFull()
     // temporary file would be made in /dev and then renamed over the device.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    ScratchFs fs(dir.path(), "size=16k,mode=0755");
+    // The widest range's file takes about 1 MB of disk, holes aside.
+    ScratchFs fs(dir.path(), end > 1000 ? "size=512k,mode=0755" : "size=16k,mode=0755");
     if (!fs.mounted())
         QSKIP("mounting a small filesystem is not allowed here");
     const QString path = dir.filePath(QStringLiteral("font.vkf"));
@@ -298,6 +338,137 @@ void FaultsTest::diskFull()
     // No partial file is left beside it.
     QCOMPARE(entriesOf(dir.path()), before);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+void FaultsTest::customCharsOverTheLimit_data()
+{
+    QTest::addColumn<bool>("fontKnown");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("spare"); // the limit less what the characters need
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("custom, one byte over") << true << int(vkf::StatusCustom) << qint64(-1) << true;
+    QTest::newRow("custom, at the limit") << true << int(vkf::StatusCustom) << qint64(0) << false;
+    // Without the font every character becomes custom.
+    QTest::newRow("font unknown, one byte over") << false << int(vkf::StatusFromFont) << qint64(-1) << true;
+    QTest::newRow("from the font, font known") << true << int(vkf::StatusFromFont) << qint64(-1) << false;
+}
+
+void FaultsTest::customCharsOverTheLimit()
+{
+    QFETCH(bool, fontKnown);
+    QFETCH(int, status);
+    QFETCH(qint64, spare);
+    QFETCH(bool, refused);
+
+    // 300 characters of a 20 x 30 cell, trims included.
+    vkf::FontFileHeader header = dejaVuHeader(0x100, 0x100 + 300);
+    header.cellWidth = 18;
+    header.cellHeight = 27;
+    header.trimLeft = 2;
+    header.trimTop = 1;
+    header.trimBottom = 2;
+    if (!fontKnown)
+        header.fontDescription = "DejaVu Sans,8,-1"; // three fields: refused
+    QByteArray file = emptyFile(header);
+    for (int i = 0; i < header.codeCount(); ++i)
+        file[vkf::HeaderSize + i * header.recordSize()] = char(status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.vkf"));
+    QVERIFY(writeFile(path, file));
+
+    const qint64 need = 300 * vkf::customImageBytes(20, 30);
+    const LoweredMemoryLimit limit(need + spare);
+    auto window = editedWindow();
+    const EditorState before = stateOf(*window);
+    DialogAnswerer answers;
+    answers.closeError();
+    MainWindowAccess(*window).loadFontFile(path);
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    if (!refused) {
+        QCOMPARE(answers.errorTexts().size(), fontKnown ? 0 : 1);
+        QCOMPARE(MainWindowAccess(*window).customCount(), status == vkf::StatusCustom || !fontKnown ? 300 : 0);
+        return;
+    }
+    QCOMPARE(answers.errorTexts().size(), 1);
+    const QString message = answers.errorTexts().first();
+    QVERIFY2(message.contains(QStringLiteral("300 custom characters of 20 x 30 pixels")), qPrintable(message));
+    QCOMPARE(differenceOf(before, stateOf(*window)), QString());
+}
+
+void FaultsTest::allocationFailsInSave_data()
+{
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("allowed");
+
+    QTest::newRow("at the start") << 126 << 0;
+    // In any of the drawing threads, megabytes into the file.
+    QTest::newRow("half way through the widest range") << 65535 << 2500;
+}
+
+void FaultsTest::allocationFailsInSave()
+{
+    QFETCH(int, end);
+    QFETCH(int, allowed);
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    setRange(in.ui(), 32, end);
+    in.makeCustom('B', patternImage(in.maxCharWidth(), in.maxCharHeight(), 3), 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.vkf"));
+    const QByteArray old("an earlier file the user keeps");
+    QVERIFY(writeFile(path, old));
+    const EditorState before = stateOf(*window);
+    const QStringList entries = entriesOf(dir.path());
+
+    DialogAnswerer answers;
+    answers.closeError();
+    {
+        const FailingAllocations failing(allowed);
+        in.saveFontFile(path);
+    }
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.errorTexts(), QStringList(NoMemoryToSave));
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(entriesOf(dir.path()), entries);
+    QCOMPARE(differenceOf(before, stateOf(*window)), QString());
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+
+    // Memory back, the same save succeeds.
+    in.saveFontFile(path);
+    QVERIFY(readFile(path) != old);
+}
+
+void FaultsTest::allocationFailsInLoad_data()
+{
+    QTest::addColumn<int>("allowed");
+    QTest::newRow("first character") << 0;
+    QTest::newRow("after two characters") << 2;
+}
+
+void FaultsTest::allocationFailsInLoad()
+{
+    QFETCH(int, allowed);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.vkf"));
+    smallSavedFile(path); // three custom characters
+    auto window = editedWindow();
+    const EditorState before = stateOf(*window);
+
+    DialogAnswerer answers;
+    answers.closeError();
+    {
+        const FailingAllocations failing(allowed);
+        MainWindowAccess(*window).loadFontFile(path);
+    }
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.errorTexts(), QStringList(NoMemoryToLoad));
+    QCOMPARE(differenceOf(before, stateOf(*window)), QString());
 }
 
 void FaultsTest::deviceDestination()

@@ -114,6 +114,10 @@ private slots:
     void writeWithHolesReadsBack_data();
     void writeWithHolesReadsBack();
     void writeWithHolesLeavesHoles();
+    void openedReadsAsParsed_data();
+    void openedReadsAsParsed();
+    void openRefuses_data();
+    void openRefuses();
 
     void customBit_data();
     void customBit();
@@ -702,6 +706,28 @@ void FileFormatTest::writeWithHolesReadsBack()
     QFile back(path);
     QVERIFY(back.open(QIODevice::ReadOnly));
     QCOMPARE(back.readAll(), bytes);
+    back.close();
+
+    // Streamed in pieces that start and end anywhere, runs of zeros given
+    // as a length, with holes and without: the same bytes.
+    for (const bool holes : {true, false}) {
+        QVERIFY(QFile::remove(path));
+        QFile streamed(path);
+        QVERIFY(streamed.open(QIODevice::WriteOnly));
+        vkf::FileStream stream(streamed, holes);
+        qsizetype at = 0;
+        for (int piece = 1; at < bytes.size(); piece = piece * 7 % 5003 + 149) {
+            const qsizetype size = qMin<qsizetype>(piece, bytes.size() - at);
+            const QByteArray part = bytes.mid(at, size);
+            const bool zeros = part.count('\0') == part.size();
+            QVERIFY(zeros ? stream.appendZeros(size) : stream.append(part.constData(), size));
+            at += size;
+        }
+        QVERIFY(stream.finish());
+        streamed.close();
+        QVERIFY(streamed.open(QIODevice::ReadOnly));
+        QCOMPARE(streamed.readAll(), bytes);
+    }
 }
 
 void FileFormatTest::writeWithHolesLeavesHoles()
@@ -722,6 +748,108 @@ void FileFormatTest::writeWithHolesLeavesHoles()
     if (qint64(info.st_blocks) * 512 >= bytes.size())
         QSKIP("This file system keeps no holes");
     QVERIFY(qint64(info.st_blocks) * 512 <= 64 * 1024);
+}
+
+void FileFormatTest::openedReadsAsParsed_data()
+{
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<int>("cellHeight");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<int>("extra"); // bytes past what the header announces
+
+    // Small records are read in chunks, large ones by their first bytes
+    // where the file is not a hole.
+    QTest::newRow("small records") << 5 << 7 << false << 0;
+    QTest::newRow("small records, holes") << 5 << 7 << true << 0;
+    QTest::newRow("large records, holes") << 120 << 90 << true << 0;
+    QTest::newRow("large records, no holes") << 120 << 90 << false << 0;
+    QTest::newRow("largest cell, holes, longer file") << 255 << 255 << true << 3;
+    QTest::newRow("records of no pixels") << 0 << 0 << false << 0;
+}
+
+void FileFormatTest::openedReadsAsParsed()
+{
+    QFETCH(int, cellWidth);
+    QFETCH(int, cellHeight);
+    QFETCH(bool, sparse);
+    QFETCH(int, extra);
+
+    // A wide range, mostly empty, characters at places that fall on block
+    // edges and inside runs of empty records.
+    vkf::FontFileHeader h = headerFor(cellWidth, cellHeight, 32, 3000);
+    h.trimLeft = 1;
+    h.trimTop = 2;
+    QByteArray bytes = vkf::encodeHeader(h);
+    for (int code = h.startChar; code < h.endChar; ++code) {
+        QByteArray record(h.recordSize(), '\0');
+        if (code % 97 == 0 || code == h.endChar - 1 || (code > 1000 && code < 1010)) {
+            record[0] = char(code % 3 == 0 ? vkf::StatusCustom : vkf::StatusFromFont);
+            record[1] = char(code % 200);
+            for (int i = 2; i < record.size(); ++i)
+                record[i] = char((code + i * 13) & 0x77);
+        }
+        bytes += record;
+    }
+    bytes += QByteArray(extra, 'x');
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("opened.vkf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(sparse ? vkf::writeWithHoles(file, bytes) : file.write(bytes) == bytes.size());
+    file.close();
+
+    vkf::FontFileData parsed;
+    QVERIFY(parsed.parse(bytes));
+    vkf::FontFileData opened;
+    QVERIFY(opened.open(path));
+    QCOMPARE(opened.problem(), vkf::FileProblem::None);
+    QCOMPARE(opened.size(), qint64(bytes.size()));
+    QCOMPARE(vkf::encodeHeader(opened.header()), vkf::encodeHeader(parsed.header()));
+    for (int code = h.startChar - 1; code <= h.endChar; ++code) {
+        QCOMPARE(opened.status(code), parsed.status(code));
+        QCOMPARE(opened.charWidth(code), parsed.charWidth(code));
+    }
+    for (int code : {int(h.startChar), 97, 194, 1003, h.endChar - 1}) {
+        QCOMPARE(opened.record(code).pixels, parsed.record(code).pixels);
+        const QImage image = parsed.recordImage(code);
+        QCOMPARE(opened.recordImage(code), image);
+        // The same grays in 8 bits.
+        const QImage gray = opened.recordImage(code, QImage::Format_Grayscale8);
+        QCOMPARE(gray.format(), QImage::Format_Grayscale8);
+        QCOMPARE(gray.convertToFormat(QImage::Format_RGB32), image);
+    }
+}
+
+void FileFormatTest::openRefuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("problem");
+
+    const QByteArray whole = vkf::encodeHeader(headerFor(5, 7, 32, 40)) + QByteArray(8 * 20, '\0');
+    QTest::newRow("missing") << QByteArray() << false << int(vkf::FileProblem::Unreadable);
+    QTest::newRow("short") << whole.left(100) << true << int(vkf::FileProblem::ShorterThanHeader);
+    QTest::newRow("no magic") << QByteArray(200, 'x') << true << int(vkf::FileProblem::NoMagic);
+    QTest::newRow("one byte cut") << whole.chopped(1) << true << int(vkf::FileProblem::Truncated);
+}
+
+void FileFormatTest::openRefuses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, exists);
+    QFETCH(int, problem);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.vkf"));
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    vkf::FontFileData data;
+    QVERIFY(!data.open(path));
+    QCOMPARE(int(data.problem()), problem);
 }
 
 void FileFormatTest::customBit_data()

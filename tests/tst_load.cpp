@@ -176,18 +176,33 @@ void LoadTest::refused_data()
 
     QTest::newRow("cannot open") << QStringLiteral("socket") << QByteArray()
                                  << QStringLiteral("Could not open the specified file for reading.");
-    QTest::newRow("empty") << QStringLiteral("file") << QByteArray() << invalid;
-    QTest::newRow("shorter than the header") << QStringLiteral("file") << valid.left(148) << invalid;
+    // The described sentence first, then the file and the reason.
+    const auto refused = [&invalid](const QString &reason) {
+        return invalid + QStringLiteral("\nrefused.vkf ") + reason;
+    };
+    const QString announced = QString::number(valid.size());
+    QTest::newRow("empty") << QStringLiteral("file") << QByteArray()
+                           << refused("is not a font file: it has 0 bytes, fewer than the 149 of a header.");
+    QTest::newRow("shorter than the header")
+        << QStringLiteral("file") << valid.left(148)
+        << refused("is not a font file: it has 148 bytes, fewer than the 149 of a header.");
     QByteArray magic = valid;
     magic[0] = 'W';
-    QTest::newRow("wrong magic") << QStringLiteral("file") << magic << invalid;
+    QTest::newRow("wrong magic") << QStringLiteral("file") << magic
+                                 << refused("is not a font file: it does not begin with \"VKFT\".");
     QByteArray version = valid;
     version[4] = 104;
-    QTest::newRow("wrong version") << QStringLiteral("file") << version << invalid;
-    QTest::newRow("truncated records") << QStringLiteral("file") << valid.left(valid.size() - 1)
-                                       << invalid;
-    QTest::newRow("header alone, records announced") << QStringLiteral("file") << valid.left(149)
-                                                     << invalid;
+    QTest::newRow("wrong version")
+        << QStringLiteral("file") << version
+        << refused("is a font file of version 104, but only version 105 can be read.");
+    QTest::newRow("truncated records")
+        << QStringLiteral("file") << valid.left(valid.size() - 1)
+        << refused(QStringLiteral("is truncated: its header announces %1 bytes, but it has only %2.")
+                       .arg(announced, QString::number(valid.size() - 1)));
+    QTest::newRow("header alone, records announced")
+        << QStringLiteral("file") << valid.left(149)
+        << refused(QStringLiteral("is truncated: its header announces %1 bytes, but it has only 149.")
+                       .arg(announced));
 }
 
 void LoadTest::refused()

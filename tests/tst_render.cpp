@@ -222,6 +222,9 @@ private slots:
     void resizeChars();
     void shrinkThenGrowBringsWhite();
     void resizeWithoutCell();
+    void compactGlyph_data();
+    void compactGlyph();
+    void fittedGrayStaysGray();
     void sizeUpdatedChain();
     void passesMatchPlainPathOverFont_data();
     void passesMatchPlainPathOverFont();
@@ -760,6 +763,63 @@ void RenderTest::shrinkThenGrowBringsWhite()
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
             QCOMPARE(back.pixel(x, y), x < 3 && y < 2 ? original.pixel(x, y) : qRgb(255, 255, 255));
+}
+
+void RenderTest::compactGlyph_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("compacted");
+
+    // Every gray level once, as the drawing and the pixel editor make them.
+    QImage levels(16, 16, QImage::Format_RGB32);
+    for (int i = 0; i < 256; ++i)
+        levels.setPixel(i % 16, i / 16, qRgb(i, i, i));
+    QTest::newRow("every gray") << levels << true;
+    QImage opaque = levels.convertToFormat(QImage::Format_ARGB32);
+    QTest::newRow("opaque ARGB32") << opaque << true;
+    QImage fringe = levels;
+    fringe.setPixel(3, 4, qRgb(120, 121, 120));
+    QTest::newRow("a colour fringe") << fringe << false;
+    QImage translucent = opaque;
+    translucent.setPixel(0, 0, qRgba(255, 255, 255, 254));
+    QTest::newRow("translucent") << translucent << false;
+    QTest::newRow("RGB888 kept as it is") << levels.convertToFormat(QImage::Format_RGB888) << false;
+}
+
+void RenderTest::compactGlyph()
+{
+    QFETCH(QImage, image);
+    QFETCH(bool, compacted);
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+
+    const QImage compact = ::compactGlyph(image);
+    if (!compacted) {
+        QCOMPARE(compact, image);
+        return;
+    }
+    QCOMPARE(compact.format(), QImage::Format_Grayscale8);
+    QCOMPARE(compact.dotsPerMeterX(), 2835);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(compact.pixel(x, y), image.pixel(x, y));
+}
+
+void RenderTest::fittedGrayStaysGray()
+{
+    QImage grays(6, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            grays.setPixel(x, y, qRgb(40 * x + 7 * y, 40 * x + 7 * y, 40 * x + 7 * y));
+    const QImage gray = ::compactGlyph(grays);
+    QCOMPARE(gray.format(), QImage::Format_Grayscale8);
+    // Cut at the right, grown at the bottom.
+    const QImage fitted = fittedGlyph(gray, 4, 7);
+    QCOMPARE(fitted.format(), QImage::Format_Grayscale8);
+    QCOMPARE(fitted.size(), QSize(4, 7));
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 4; ++x)
+            QCOMPARE(fitted.pixel(x, y), y < 5 ? gray.pixel(x, y) : qRgb(255, 255, 255));
 }
 
 void RenderTest::resizeWithoutCell()

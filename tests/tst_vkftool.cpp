@@ -270,6 +270,8 @@ private slots:
 
     void infoJsonOfExampleHeader();
     void infoReportsLengthMismatch();
+    void infoEscapesDescription_data();
+    void infoEscapesDescription();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
 
@@ -278,6 +280,9 @@ private slots:
     void previewScalesAndFrames();
 
     void sheetShowsEveryCharacter();
+    void sheetOfARange_data();
+    void sheetOfARange();
+    void sheetTooLargeIsRefused();
     void cArrayEmbedsFile();
     void writesToStandardOutput_data();
     void writesToStandardOutput();
@@ -531,6 +536,45 @@ void VkfToolTest::infoReportsLengthMismatch()
     QCOMPARE(info["lengthMatches"].toBool(), false);
 }
 
+void VkfToolTest::infoEscapesDescription_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("newline") << QByteArray("Evil\nRecords: 0 empty") << QByteArray("Evil\\nRecords: 0 empty");
+    QTest::newRow("escape sequence") << QByteArray("\x1b[2J\x1b[31mred") << QByteArray("\\x1b[2J\\x1b[31mred");
+    QTest::newRow("tab and return") << QByteArray("a\tb\rc") << QByteArray("a\\tb\\rc");
+    // Latin-1's own control introducer, and the backslash that escapes begin with.
+    QTest::newRow("C1 control") << QByteArray("x\x9b" "2J") << QByteArray("x\\x9b" "2J");
+    QTest::newRow("backslash") << QByteArray("a\\nb") << QByteArray("a\\\\nb");
+    QTest::newRow("Latin-1 letters stay") << QByteArray("Caf\xe9") << QString::fromLatin1("Caf\xe9").toUtf8();
+}
+
+void VkfToolTest::infoEscapesDescription()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, shown);
+
+    QByteArray file = knownFile();
+    file.replace(17, 128, description.leftJustified(128, '\0'));
+    const QString odd = path(QStringLiteral("described-%1.vkf").arg(QTest::currentDataTag()));
+    QVERIFY(writeFile(odd, file));
+
+    const ToolRun plain = runTool({"info", odd});
+    QVERIFY2(plain.exitCode == 0, plain.err.constData());
+    const QList<QByteArray> lines = plain.out.split('\n');
+    QCOMPARE(lines.size(), 12); // eleven lines and the end
+    QCOMPARE(lines.at(7), "Font:         " + shown);
+    for (const char c : plain.out)
+        QVERIFY2(c == '\n' || quint8(c) >= 0x20, plain.out.toHex().constData());
+
+    // JSON escapes by its own rules: the text itself.
+    const ToolRun json = runTool({"info", "--json", odd});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out).object()["fontDescription"].toString(),
+             QString::fromLatin1(description));
+}
+
 void VkfToolTest::unreadableFilesAreRefused_data()
 {
     QTest::addColumn<QStringList>("command");
@@ -751,6 +795,71 @@ void VkfToolTest::sheetShowsEveryCharacter()
     }
 }
 
+void VkfToolTest::sheetOfARange_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("the row of A and B") << "62-72" << 0 << QByteArray();
+    QTest::newRow("reaching past the file") << "62-200" << 0 << QByteArray();
+    QTest::newRow("past every code") << "62-70000" << 1 << QByteArray("0 to 65535");
+    QTest::newRow("beyond the file") << "200-300" << 1 << QByteArray("32 up to 126");
+    QTest::newRow("backwards") << "70-60" << 1 << QByteArray("70-60");
+    QTest::newRow("not a range") << "A-B" << 2 << QByteArray("START-END");
+}
+
+void VkfToolTest::sheetOfARange()
+{
+    QFETCH(QString, range);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+
+    const QString png = path(QStringLiteral("range-%1.png").arg(QTest::currentDataTag()));
+    const ToolRun run = runTool({"sheet", knownFilePath(), "--scale", "1", "--range", range, "-o", png});
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QVERIFY(!QFile::exists(png));
+        return;
+    }
+    // One row: 'A' and 'B', without ' ' of the row of 32.
+    const QImage sheet = readPng(png);
+    QCOMPARE(findCell(sheet, inkOfA).size(), 1);
+    QCOMPARE(findCell(sheet, inkOfB).size(), 1);
+    QCOMPARE(findCell(sheet, noInk).size(), 0);
+    const QString whole = path(QStringLiteral("range-whole.png"));
+    QCOMPARE(runTool({"sheet", knownFilePath(), "--scale", "1", "-o", whole}).exitCode, 0);
+    QCOMPARE(readPng(whole).width(), sheet.width());
+    QVERIFY(readPng(whole).height() > sheet.height());
+}
+
+// A sheet of 2000 codes of the largest cell, all of its rows asked for,
+// would be over 50000 pixels tall.
+void VkfToolTest::sheetTooLargeIsRefused()
+{
+    QByteArray header = knownFile().left(149);
+    header[6] = char(255);
+    header[7] = char(255);
+    putU16(header, 8, 32);
+    putU16(header, 10, 2032);
+    const QString large = path(QStringLiteral("large-cell.vkf"));
+    QVERIFY(writeFile(large, header));
+    QFile file(large);
+    QVERIFY(file.resize(149 + 2000 * qint64(2 + (255 * 255 + 1) / 2))); // empty records, a hole
+
+    const QString png = path(QStringLiteral("large.png"));
+    const ToolRun refused = runTool({"sheet", large, "--scale", "1", "--all", "-o", png});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("--range START-END"), refused.err.constData());
+    QVERIFY(!QFile::exists(png));
+
+    const ToolRun part = runTool({"sheet", large, "--scale", "1", "--all", "--range", "32-132", "-o", png});
+    QVERIFY2(part.exitCode == 0, part.err.constData());
+    const QImage sheet = readPng(png);
+    QVERIFY(sheet.height() > 10 * 255 && sheet.height() < 11 * 255 + 100);
+}
+
 void VkfToolTest::cArrayEmbedsFile()
 {
     const QString header = path(QStringLiteral("font.h"));
@@ -794,7 +903,9 @@ void VkfToolTest::cArrayEmbedsFile()
 
     const ToolRun badName = runTool({"c-array", knownFilePath(), "--name", "9lives", "-o", header});
     QCOMPARE(badName.exitCode, 1);
-    QVERIFY(badName.err.contains("9lives"));
+    // The name given is named, not asked for.
+    QVERIFY2(badName.err.contains("--name \"9lives\" is not a C identifier"), badName.err.constData());
+    QVERIFY(!badName.err.contains("give one with --name"));
 }
 
 void VkfToolTest::writesToStandardOutput_data()

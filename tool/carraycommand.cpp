@@ -3,6 +3,7 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -41,37 +42,59 @@ QString headerComment(const QString &path, const vkf::FontFileHeader &h)
         .arg(options.isEmpty() ? QStringLiteral("none") : options.join(QLatin1String(", ")));
 }
 
-// "    0x56, 0x4b," and so on, BytesPerLine to a line. A wide range's file
-// has millions of bytes: each is written by hand into room reserved for all.
-void appendByteLines(QByteArray &text, const QByteArray &bytes)
+// "    0x56, 0x4b," and so on, BytesPerLine to a line, the first byte being
+// byte number first of the file. A wide range's file has millions of bytes:
+// each is written by hand into room reserved for all.
+void appendByteLines(QByteArray &text, const char *bytes, qint64 count, qint64 first, qint64 total)
 {
     static constexpr char HexDigits[] = "0123456789abcdef";
-    const qsizetype lines = (bytes.size() + BytesPerLine - 1) / BytesPerLine;
-    // " 0x00," for each byte, three more spaces and a newline for each
-    // line, and room for the closing lines.
-    text.reserve(text.size() + 6 * bytes.size() + 4 * lines + 16);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        text.append(i % BytesPerLine == 0 ? "    0x" : " 0x");
-        const auto byte = quint8(bytes.at(i));
+    text.reserve(text.size() + 7 * count + 16);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 n = first + i;
+        text.append(n % BytesPerLine == 0 ? "    0x" : " 0x");
+        const auto byte = quint8(bytes[i]);
         text.append(HexDigits[byte >> 4]).append(HexDigits[byte & 0x0f]).append(',');
-        if (i % BytesPerLine == BytesPerLine - 1 || i == bytes.size() - 1)
+        if (n % BytesPerLine == BytesPerLine - 1 || n == total - 1)
             text.append('\n');
     }
 }
 
-QByteArray cHeader(const QString &path, const vkf::FontFileHeader &header, const QByteArray &bytes,
-                   const QString &name)
+QByteArray cHeaderStart(const QString &path, const vkf::FontFileHeader &header, qint64 length,
+                        const QString &name)
 {
     const QString guard = name.toUpper() + QStringLiteral("_VKF_H");
-    const QString length = name.toUpper() + QStringLiteral("_LENGTH");
-    QByteArray text = (headerComment(path, header)
-                       + QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guard)
-                       + QStringLiteral("#define %1 %2u\n\n").arg(length).arg(bytes.size())
-                       + QStringLiteral("const unsigned char %1[] = {\n").arg(name))
-                          .toUtf8();
-    appendByteLines(text, bytes);
+    const QString lengthName = name.toUpper() + QStringLiteral("_LENGTH");
+    return (headerComment(path, header)
+            + QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guard)
+            + QStringLiteral("#define %1 %2u\n\n").arg(lengthName).arg(length)
+            + QStringLiteral("const unsigned char %1[] = {\n").arg(name))
+        .toUtf8();
+}
+
+// The file read a chunk at a time, each chunk's text written before the
+// next is read.
+constexpr qint64 ChunkBytes = BytesPerLine * 65536;
+
+bool writeCHeader(vkf::FileStream &out, const QString &path, const vkf::FontFileData &font,
+                  const QString &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
+    const qint64 total = font.size();
+    QByteArray text = cHeaderStart(path, font.header(), total, name);
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    for (qint64 first = 0; first < total; first += ChunkBytes) {
+        const qint64 wanted = qMin(ChunkBytes, total - first);
+        if (file.read(chunk.data(), wanted) != wanted)
+            fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
+        appendByteLines(text, chunk.constData(), wanted, first, total);
+        if (!out.append(text.constData(), text.size()))
+            return false;
+        text.clear();
+    }
     text.append("};\n\n#endif\n");
-    return text;
+    return out.append(text.constData(), text.size());
 }
 
 } // namespace
@@ -97,11 +120,13 @@ int runCArray(const QStringList &arguments)
     const QString output = requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o FONT.h"));
     const QString name = parser.isSet(QStringLiteral("name")) ? parser.value(QStringLiteral("name"))
                                                               : defaultName(path);
+    // The default name always is one: only a given name can fail.
     if (!isIdentifier(name))
-        fail(QStringLiteral("\"%1\" is not a C identifier; give one with --name.").arg(name));
+        fail(QStringLiteral("--name \"%1\" is not a C identifier: give letters, digits and "
+                            "underscores, not beginning with a digit.")
+                 .arg(name));
 
-    QByteArray bytes;
-    const vkf::FontFileData file = readFontFile(path, &bytes);
-    writeOutput(output, cHeader(path, file.header(), bytes, name));
+    const vkf::FontFileData file = readFontFile(path);
+    writeOutput(output, [&](vkf::FileStream &out) { return writeCHeader(out, path, file, name); });
     return 0;
 }

@@ -83,6 +83,29 @@ QString rangeText(const vkf::FontFileHeader &h)
         .arg(h.endChar);
 }
 
+// A description as text for a terminal: its control characters (a newline,
+// an escape sequence) escaped C-style, and the backslash that starts them.
+QString escapedDescription(const QString &description)
+{
+    QString text;
+    for (const QChar c : description) {
+        const ushort code = c.unicode();
+        if (c == QLatin1Char('\\'))
+            text += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            text += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            text += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            text += QStringLiteral("\\t");
+        else if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            text += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text;
+}
+
 QString infoText(const QString &path, const vkf::FontFileData &file, qint64 fileSize)
 {
     const vkf::FontFileHeader &h = file.header();
@@ -97,7 +120,7 @@ QString infoText(const QString &path, const vkf::FontFileData &file, qint64 file
         {QStringLiteral("Options"), options.isEmpty() ? QStringLiteral("none") : options.join(QLatin1String(", "))},
         {QStringLiteral("Trims"), QStringLiteral("top %1, bottom %2, left %3, right %4")
                                       .arg(h.trimTop).arg(h.trimBottom).arg(h.trimLeft).arg(h.trimRight)},
-        {QStringLiteral("Font"), h.description()},
+        {QStringLiteral("Font"), escapedDescription(h.description())},
         {QStringLiteral("Record size"), QStringLiteral("%1 bytes").arg(h.recordSize())},
         {QStringLiteral("Records"), QStringLiteral("%1 empty, %2 from the font, %3 custom")
                                         .arg(counts.empty).arg(counts.fromFont).arg(counts.custom)},
@@ -123,9 +146,8 @@ int runInfo(const QStringList &arguments)
     if (!parseCommand(parser, QStringLiteral("info"), QStringLiteral("FILE.vkf [--json]"), arguments))
         return 0;
     const QString path = singleFileArgument(parser);
-    QByteArray bytes;
-    const vkf::FontFileData file = readFontFile(path, &bytes);
-    const qint64 fileSize = bytes.size();
+    const vkf::FontFileData file = readFontFile(path);
+    const qint64 fileSize = file.size();
     if (parser.isSet(QStringLiteral("json")))
         printOut(QString::fromUtf8(QJsonDocument(infoJson(file, fileSize)).toJson(QJsonDocument::Indented)));
     else

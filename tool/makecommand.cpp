@@ -247,7 +247,13 @@ int runMake(const QStringList &arguments)
     checkExportable(settings);
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);
-    writeOutput(output, vkf::exportFontFile(settings, nullptr, &helpers));
+    writeOutput(output, [&](vkf::FileStream &out) {
+        const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, nullptr, &helpers);
+        // Thrown out of the destination, which then drops what it has.
+        if (outcome == vkf::SaveOutcome::OutOfMemory)
+            fail(QStringLiteral("There is not enough memory to make %1.").arg(output));
+        return outcome == vkf::SaveOutcome::Written;
+    });
     for (const QString &text : notes)
         note(Command, text);
     return 0;

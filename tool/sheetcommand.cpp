@@ -17,20 +17,44 @@ constexpr QRgb Background = 0xffd8d8d8; // lets white cell pixels stand out
 constexpr QRgb FontOutline = 0xff909090;
 constexpr QRgb CustomOutline = 0xff3050a0;
 constexpr QRgb WidthMark = 0xffc03030;
+// PNG and the painter's coordinates hold more, but a picture beyond this is
+// of no use on a screen and costs its whole size in memory.
+constexpr qint64 MaxSide = 32768;
+
+// The codes [first, end) of the file that are shown.
+struct ShownRange
+{
+    int first = 0;
+    int end = 0;
+};
+
+ShownRange parseShownRange(const QString &text, const vkf::FontFileHeader &h)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    int start = 0;
+    int end = 0;
+    if (parts.size() != 2 || !parseNumber(parts.at(0), &start) || !parseNumber(parts.at(1), &end))
+        usageError(QStringLiteral("--range needs START-END, as in 32-126, not \"%1\".").arg(text));
+    if (start < 0 || end > 65535 || end <= start)
+        fail(QStringLiteral("--range needs a START below its END, both from 0 to 65535, not %1.").arg(text));
+    if (start >= h.endChar || end <= h.startChar)
+        fail(QStringLiteral("The file holds codes %1 up to %2, none of %3.")
+                 .arg(h.startChar).arg(h.endChar).arg(text));
+    return {qMax<int>(start, h.startChar), qMin<int>(end, h.endChar)};
+}
 
 // The first code of every row shown: chunks of ten from the start of the
 // range, an all-empty chunk left out unless every row is asked for, the last
 // one always kept, as the editor's table does.
-QList<int> shownRows(const vkf::FontFileData &file, bool everyRow)
+QList<int> shownRows(const vkf::FontFileData &file, const ShownRange &range, bool everyRow)
 {
-    const vkf::FontFileHeader &h = file.header();
     QList<int> rows;
-    for (int first = h.startChar; first < h.endChar; first += CodesPerRow) {
-        const int last = qMin<int>(first + CodesPerRow, h.endChar);
+    for (int first = range.first; first < range.end; first += CodesPerRow) {
+        const int last = qMin<int>(first + CodesPerRow, range.end);
         bool empty = true;
         for (int code = first; code < last && empty; ++code)
             empty = !holdsCharacter(file, code);
-        if (!empty || everyRow || last == h.endChar)
+        if (!empty || everyRow || last == range.end)
             rows << first;
     }
     return rows;
@@ -60,10 +84,10 @@ void paintCell(QPainter &painter, const vkf::FontFileData &file, int code,
     paintRecord(painter, file, code, box.left(), box.top(), h.cellWidth, scale);
 }
 
-QImage drawSheet(const vkf::FontFileData &file, int scale, bool everyRow)
+QImage drawSheet(const vkf::FontFileData &file, const ShownRange &range, int scale, bool everyRow)
 {
     const vkf::FontFileHeader &h = file.header();
-    const QList<int> rows = shownRows(file, everyRow);
+    const QList<int> rows = shownRows(file, range, everyRow);
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const int labelWidth = metrics.horizontalAdvance(rowLabel(65535)) + Gap;
@@ -74,11 +98,18 @@ QImage drawSheet(const vkf::FontFileData &file, int scale, bool everyRow)
 
     const qint64 width = 2 * Margin + labelWidth + qint64(CodesPerRow) * columnPitch;
     const qint64 height = 2 * Margin + qint64(rows.size()) * rowPitch;
-    QImage sheet;
-    if (width <= 32767 && height <= 1000000)
-        sheet = QImage(int(width), int(height), QImage::Format_RGB32);
+    if (width > MaxSide || height > MaxSide)
+        fail(QStringLiteral("A sheet of %1 x %2 pixels is larger than %3 pixels a side; draw "
+                            "part of the file with --range START-END%4 (%5 rows of ten codes fit).")
+                 .arg(width)
+                 .arg(height)
+                 .arg(MaxSide)
+                 .arg(width > MaxSide ? QStringLiteral(" and a smaller --scale") : QString())
+                 .arg((MaxSide - 2 * Margin) / rowPitch));
+    QImage sheet(int(width), int(height), QImage::Format_RGB32);
     if (sheet.isNull())
-        fail(QStringLiteral("A sheet of %1 x %2 pixels is too large to make; try a smaller --scale.")
+        fail(QStringLiteral("There is not enough memory for a sheet of %1 x %2 pixels; try a "
+                            "smaller --range or --scale.")
                  .arg(width)
                  .arg(height));
     sheet.fill(Background);
@@ -91,7 +122,7 @@ QImage drawSheet(const vkf::FontFileData &file, int scale, bool everyRow)
         painter.setPen(Qt::black);
         painter.drawText(QRect(Margin, top, labelWidth, rowPitch - Gap), Qt::AlignLeft | Qt::AlignVCenter,
                          rowLabel(first));
-        for (int column = 0; column < CodesPerRow && first + column < h.endChar; ++column) {
+        for (int column = 0; column < CodesPerRow && first + column < range.end; ++column) {
             const QRect box(Margin + labelWidth + column * columnPitch, top, boxWidth, boxHeight);
             paintCell(painter, file, first + column, box, scale);
         }
@@ -114,11 +145,14 @@ int runSheet(const QStringList &arguments)
         {QStringLiteral("scale"), QStringLiteral("Each pixel as an N x N block, 1 to 16 (default 2)."),
          QStringLiteral("N")},
         {QStringLiteral("all"), QStringLiteral("Show the rows of only empty codes too.")},
+        {QStringLiteral("range"),
+         QStringLiteral("Only the codes START up to but not including END (default: the file's range)."),
+         QStringLiteral("START-END")},
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The PNG file to write."),
          QStringLiteral("SHEET.png")},
     });
     parser.addPositionalArgument(QStringLiteral("FILE.vkf"), QStringLiteral("The font file."));
-    if (!parseCommand(parser, QStringLiteral("sheet"), QStringLiteral("FILE.vkf -o SHEET.png [--scale N] [--all]"),
+    if (!parseCommand(parser, QStringLiteral("sheet"), QStringLiteral("FILE.vkf -o SHEET.png [--scale N] [--all] [--range START-END]"),
                       arguments))
         return 0;
     const QString path = singleFileArgument(parser);
@@ -126,6 +160,10 @@ int runSheet(const QStringList &arguments)
     const int scale = numberOption(parser, QStringLiteral("scale"), 2, 1, 16);
 
     const vkf::FontFileData file = readFontFile(path);
-    writePng(output, drawSheet(file, scale, parser.isSet(QStringLiteral("all"))));
+    const vkf::FontFileHeader &h = file.header();
+    const ShownRange range = parser.isSet(QStringLiteral("range"))
+                                 ? parseShownRange(parser.value(QStringLiteral("range")), h)
+                                 : ShownRange{h.startChar, h.endChar};
+    writePng(output, drawSheet(file, range, scale, parser.isSet(QStringLiteral("all"))));
     return 0;
 }

@@ -1,11 +1,11 @@
 #include "tool/toolsupport.h"
 
+#include "core/fontfile/refusal.h"
 #include "core/fontfile/vkfexport.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTextStream>
-#include <QtEndian>
 
 void fail(const QString &sentence)
 {
@@ -89,62 +89,31 @@ int numberOption(const QCommandLineParser &parser, const QString &option, int fa
     return value;
 }
 
-namespace {
 
-QString refusalSentence(const QString &path, const QByteArray &bytes, vkf::FileProblem problem)
+vkf::FontFileData readFontFile(const QString &path)
 {
-    switch (problem) {
-    case vkf::FileProblem::ShorterThanHeader:
-        return QStringLiteral("%1 is not a font file: it has %2 bytes, fewer than the %3 of a header.")
-            .arg(path)
-            .arg(bytes.size())
-            .arg(vkf::HeaderSize);
-    case vkf::FileProblem::NoMagic:
-        return QStringLiteral("%1 is not a font file: it does not begin with \"VKFT\".").arg(path);
-    case vkf::FileProblem::OtherVersion:
-        return QStringLiteral("%1 is a font file of version %2, but only version %3 can be read.")
-            .arg(path)
-            .arg(qFromLittleEndian<quint16>(bytes.constData() + vkf::VersionOffset))
-            .arg(vkf::Version);
-    case vkf::FileProblem::Truncated: {
-        vkf::FontFileHeader header;
-        vkf::decodeHeader(bytes.constData(), bytes.size(), &header);
-        return QStringLiteral("%1 is truncated: its header announces %2 bytes, but it has only %3.")
-            .arg(path)
-            .arg(header.fileSize())
-            .arg(bytes.size());
-    }
-    case vkf::FileProblem::None:
-        break;
-    }
-    return QStringLiteral("%1 is not a valid font file.").arg(path);
-}
-
-} // namespace
-
-vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead)
-{
+    vkf::FontFileData data;
+    if (data.open(path))
+        return data;
+    if (data.problem() != vkf::FileProblem::Unreadable)
+        fail(vkf::refusalSentence(path, data.problem(), path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
-
-    vkf::FontFileData data;
-    if (!data.parse(bytes))
-        fail(refusalSentence(path, bytes, data.problem()));
-    if (bytesRead)
-        *bytesRead = bytes;
-    return data;
+    fail(QStringLiteral("Could not read %1: %2.").arg(path, data.errorString()));
 }
 
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
+    writeOutput(path, [&bytes](vkf::FileStream &out) { return out.append(bytes.constData(), bytes.size()); });
+}
+
+void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce)
+{
     vkf::FileDestination destination(path);
     if (!destination.open())
         fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
-    if (!destination.write(bytes))
+    if (!destination.write(produce))
         fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
 }
 
@@ -155,15 +124,6 @@ void writePng(const QString &path, const QImage &image)
     if (!image.save(&png, "PNG"))
         fail(QStringLiteral("Could not write %1: the picture cannot be encoded.").arg(path));
     writeOutput(path, png.data());
-}
-
-QString codeName(uint code)
-{
-    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
-    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-    if (code > 0xFFFF || !text.at(0).isPrint())
-        return hex;
-    return QStringLiteral("'%1' (%2)").arg(text, hex);
 }
 
 QString rowLabel(int code)

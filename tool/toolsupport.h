@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/fontfile/vkfexport.h"
 #include "core/fontfile/vkfformat.h"
 
 #include <QCommandLineParser>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // What ends a command: one sentence for standard error and the exit status.
 struct ToolError
@@ -39,17 +42,17 @@ bool parseNumber(const QString &text, int *value);
 int numberOption(const QCommandLineParser &parser, const QString &option, int fallback,
                  int minimum, int maximum);
 
-// Reads and checks a font file; fails with a sentence that says what is
-// wrong with it. The bytes read are handed out too where asked for.
-vkf::FontFileData readFontFile(const QString &path, QByteArray *bytesRead = nullptr);
+// Opens and checks a font file, reading its header and status bytes; fails
+// with a sentence that says what is wrong with it.
+vkf::FontFileData readFontFile(const QString &path);
 
 // Writes through a save file, so that a failure leaves nothing behind and
 // an existing file unchanged.
 void writeOutput(const QString &path, const QByteArray &bytes);
+// The same for bytes that produce streams as they make them.
+void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce);
 void writePng(const QString &path, const QImage &image);
 
-// "'A' (0x0041)", or the hexadecimal alone where the code does not print.
-QString codeName(uint code);
 // "%1 (0x%2)" as the editor's table labels its rows.
 QString rowLabel(int code);
 // The names of the options bits, in the order of the file's bits.

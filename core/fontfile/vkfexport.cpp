@@ -3,6 +3,9 @@
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
 
+#include "core/fontfile/vkfmemory.h"
+
+#include <QBuffer>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -10,8 +13,17 @@
 #include <QThread>
 #include <QThreadPool>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -91,7 +103,12 @@ void RecordMaker::write(int code, char *record)
 {
     const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
     const bool custom = entry && entry->custom;
+    if (!custom)
+        checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
     const QImage image = custom ? *entry->image : renderer.render(code);
+    // A drawing that could not get its memory would be saved blank.
+    if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
+        throw std::bad_alloc();
     int width = cellWidth;
     if (s.proportional) {
         const int own = custom ? entry->width : widthMeasurer.measure(code).width();
@@ -124,6 +141,10 @@ std::vector<int> codesWithCharacters(const ExportSettings &s, const FontFileHead
 constexpr std::size_t CodesPerThread = 512;
 constexpr std::size_t CodesPerTask = 64;
 constexpr int MaxHelpers = 3;
+// Tasks each thread may have drawn ahead of the writing, and as many more
+// as fit in this many bytes: small records cost little to keep.
+constexpr int TasksAheadPerThread = 2;
+constexpr qint64 BytesAhead = 8 << 20;
 
 int helperCount(const QThreadPool *helpers, std::size_t codes)
 {
@@ -132,6 +153,151 @@ int helperCount(const QThreadPool *helpers, std::size_t codes)
     const int useful = int(codes / CodesPerThread) - 1;
     return qBound(0, useful, helpers->maxThreadCount());
 }
+
+// The characters' records drawn by tasks of CodesPerTask codes in any
+// thread, each into one of a few buffers, and written in code order by the
+// thread that made the pipeline as soon as the next task is done.
+class RecordPipeline
+{
+public:
+    RecordPipeline(const ExportSettings &s, const FontFileHeader &header, const CharEntry *chars,
+                   const std::vector<int> &codes, int threads)
+        : s(s),
+          header(header),
+          chars(chars),
+          codes(codes),
+          tasks((codes.size() + CodesPerTask - 1) / CodesPerTask),
+          done(tasks, false),
+          slotBytes(qint64(CodesPerTask) * header.recordSize())
+    {
+        const qint64 fitting = qMin<qint64>(tasks, BytesAhead / slotBytes);
+        buffers.resize(std::size_t(qMax<qint64>(qMax(2, threads * TasksAheadPerThread), fitting)));
+        checkAllocation(qint64(buffers.size()) * slotBytes);
+        for (std::vector<char> &slot : buffers)
+            slot.resize(std::size_t(slotBytes));
+    }
+
+    // A helper's part: tasks until none is left or the writing failed.
+    void help()
+    {
+        std::unique_ptr<RecordMaker> writer;
+        for (;;) {
+            std::size_t task = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopped || next >= tasks || next < written + buffers.size(); });
+                if (stopped || next >= tasks)
+                    return;
+                task = next++;
+            }
+            if (!run(writer, task))
+                return;
+        }
+    }
+
+    // The writing thread's part: draws what no helper has taken while it
+    // waits, and writes every record. False when an allocation failed or
+    // the stream refused bytes (outOfMemory tells which).
+    bool write(FileStream &out)
+    {
+        std::unique_ptr<RecordMaker> writer;
+        int nextCode = header.startChar;
+        for (std::size_t task = 0; task < tasks; ++task) {
+            if (!awaitTask(writer, task))
+                return false;
+            const std::vector<char> &slot = buffers[task % buffers.size()];
+            const std::size_t first = task * CodesPerTask;
+            const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            for (std::size_t i = first; i < last; ++i) {
+                const int code = codes[i];
+                const char *record = slot.data() + qint64(i - first) * header.recordSize();
+                if (!out.appendZeros(qint64(code - nextCode) * header.recordSize())
+                    || !out.append(record, header.recordSize())) {
+                    stop();
+                    return false;
+                }
+                nextCode = code + 1;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                written = task + 1;
+            }
+            changed.notify_all();
+        }
+        return out.appendZeros(qint64(header.endChar - nextCode) * header.recordSize());
+    }
+
+    bool outOfMemory() const { return memoryFailed; }
+
+    // Lets waiting helpers go.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    bool awaitTask(std::unique_ptr<RecordMaker> &writer, std::size_t task)
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (stopped)
+                return false;
+            if (done[task])
+                return true;
+            if (next < tasks && next < written + buffers.size()) {
+                const std::size_t mine = next++;
+                lock.unlock();
+                if (!run(writer, mine))
+                    return false;
+                continue;
+            }
+            changed.wait(lock);
+        }
+    }
+
+    bool run(std::unique_ptr<RecordMaker> &writer, std::size_t task)
+    {
+        try {
+            if (!writer)
+                writer = std::make_unique<RecordMaker>(s, header, chars);
+            char *const slot = buffers[task % buffers.size()].data();
+            std::memset(slot, 0, std::size_t(slotBytes));
+            const std::size_t first = task * CodesPerTask;
+            const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            for (std::size_t i = first; i < last; ++i)
+                writer->write(codes[i], slot + qint64(i - first) * header.recordSize());
+        } catch (const std::bad_alloc &) {
+            memoryFailed = true;
+            stop();
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done[task] = true;
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    const ExportSettings &s;
+    const FontFileHeader &header;
+    const CharEntry *chars;
+    const std::vector<int> &codes;
+    const std::size_t tasks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;    // the first task no thread has taken
+    std::size_t written = 0; // tasks written; their buffers are free
+    std::vector<bool> done;
+    bool stopped = false;
+    std::atomic<bool> memoryFailed{false};
+    std::vector<std::vector<char>> buffers;
+    const qint64 slotBytes;
+};
 
 } // namespace
 
@@ -143,49 +309,105 @@ void keepExportHelpers(QThreadPool &pool)
     pool.setMaxThreadCount(qBound(0, QThread::idealThreadCount() - 1, MaxHelpers));
 }
 
-QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThreadPool *helpers)
+SaveOutcome writeFontFile(FileStream &out, const ExportSettings &s, const CharEntry *chars,
+                          QThreadPool *helpers)
 {
     const FontFileHeader header = exportHeader(s);
-    // Every record starts as an empty one, all zero bytes.
-    QByteArray out(qsizetype(header.fileSize()), '\0');
-    const QByteArray head = encodeHeader(header);
-    std::memcpy(out.data(), head.constData(), size_t(head.size()));
-    char *const records = out.data() + HeaderSize;
-
-    // Records have fixed places, so the threads fill them in any order.
-    const std::vector<int> codes = codesWithCharacters(s, header, chars);
-    std::atomic<std::size_t> nextTask{0};
-    const auto work = [&] {
-        // One maker per thread: Qt's font engines belong to the thread that made them.
-        RecordMaker maker(s, header, chars);
-        for (;;) {
-            const std::size_t first = nextTask.fetch_add(CodesPerTask);
-            if (first >= codes.size())
-                return;
-            const std::size_t last = qMin(first + CodesPerTask, codes.size());
-            for (std::size_t i = first; i < last; ++i) {
-                const int code = codes[i];
-                maker.write(code, records + qsizetype(code - header.startChar) * header.recordSize());
-            }
-        }
-    };
+    std::unique_ptr<RecordPipeline> pipeline;
+    std::vector<int> codes;
+    try {
+        const QByteArray head = encodeHeader(header);
+        if (!out.append(head.constData(), head.size()))
+            return SaveOutcome::WriteFailed;
+        codes = codesWithCharacters(s, header, chars);
+        pipeline = std::make_unique<RecordPipeline>(s, header, chars, codes,
+                                                    helperCount(helpers, codes.size()) + 1);
+    } catch (const std::bad_alloc &) {
+        return SaveOutcome::OutOfMemory;
+    }
     const int helping = helperCount(helpers, codes.size());
-    // Not the pool's waitForDone(): it would end the threads, and their fonts
-    // with them. Shared, since a helper may still be inside release() when
-    // this thread has acquired.
-    const auto done = std::make_shared<QSemaphore>();
+    // Not the pool's waitForDone(): it would end the threads, and their
+    // fonts with them. Shared, since a helper may still be inside release()
+    // when this thread has acquired.
+    const auto finished = std::make_shared<QSemaphore>();
+    RecordPipeline *const shared = pipeline.get();
     for (int i = 0; i < helping; ++i) {
-        helpers->start([&work, done] {
-            work();
-            done->release();
+        helpers->start([shared, finished] {
+            shared->help();
+            finished->release();
         });
     }
-    work();
-    done->acquire(helping);
-    return out;
+    bool written = false;
+    bool memoryFailed = false;
+    try {
+        written = pipeline->write(out);
+    } catch (const std::bad_alloc &) {
+        // A destination in memory that could not grow.
+        memoryFailed = true;
+    }
+    // The helpers use the pipeline until they are done.
+    pipeline->stop();
+    finished->acquire(helping);
+    if (memoryFailed || pipeline->outOfMemory())
+        return SaveOutcome::OutOfMemory;
+    if (!written)
+        return SaveOutcome::WriteFailed;
+    return out.finish() ? SaveOutcome::Written : SaveOutcome::WriteFailed;
 }
 
-FileDestination::FileDestination(const QString &path)
+QByteArray exportFontFile(const ExportSettings &s, const CharEntry *chars, QThreadPool *helpers)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    FileStream stream(buffer, false);
+    if (writeFontFile(stream, s, chars, helpers) == SaveOutcome::OutOfMemory)
+        throw std::bad_alloc();
+    return buffer.data();
+}
+
+namespace {
+
+// The file a save replaces, held open across the replacing: freeing the
+// blocks of a large old file takes the system about as long as writing the
+// new one, and a thread of its own can wait for that instead of the user.
+class ReplacedFile
+{
+public:
+    explicit ReplacedFile(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~ReplacedFile()
+    {
+#ifdef Q_OS_UNIX
+        if (handle >= 0)
+            ::close(handle);
+#endif
+    }
+    ReplacedFile(const ReplacedFile &) = delete;
+    ReplacedFile &operator=(const ReplacedFile &) = delete;
+
+    // Once replaced, its last link is gone: closing it frees the blocks.
+    void releaseInBackground()
+    {
+#ifdef Q_OS_UNIX
+        if (handle >= 0)
+            std::thread([handle = handle] { ::close(handle); }).detach();
+        handle = -1;
+#endif
+    }
+
+private:
+    int handle = -1;
+};
+
+} // namespace
+
+FileDestination::FileDestination(const QString &path) : path(path)
 {
     const QFileInfo target(path);
     direct = target.exists() && !target.isFile() && !target.isDir();
@@ -204,17 +426,40 @@ bool FileDestination::open()
 
 bool FileDestination::write(const QByteArray &bytes)
 {
+    return write([&bytes](FileStream &out) { return out.append(bytes.constData(), bytes.size()); });
+}
+
+bool FileDestination::write(const std::function<bool(FileStream &)> &produce)
+{
     // A block device is not sequential, yet its old blocks must not show
     // through holes: only a new file gets them.
-    bool written = (direct ? file->write(bytes) == bytes.size() : writeWithHoles(*file, bytes))
-                   && file->flush();
+    FileStream stream(*file, !direct && takesHoles(*file));
+    bool written = produce(stream) && stream.finish() && file->flush();
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flushed above.
     if (direct)
         file->close();
-    else
-        written = written && static_cast<QSaveFile *>(file.get())->commit();
+    else if (written) {
+        ReplacedFile old(path);
+        written = static_cast<QSaveFile *>(file.get())->commit();
+        if (written)
+            old.releaseInBackground();
+    }
+    // Else the new file is dropped with the QSaveFile, the old one untouched.
     return written && file->error() == QFileDevice::NoError;
+}
+
+SaveOutcome FileDestination::writeFontFile(const ExportSettings &settings, const CharEntry *chars,
+                                           QThreadPool *helpers)
+{
+    SaveOutcome outcome = SaveOutcome::WriteFailed;
+    const bool written = write([&](FileStream &out) {
+        outcome = vkf::writeFontFile(out, settings, chars, helpers);
+        return outcome == SaveOutcome::Written;
+    });
+    if (outcome == SaveOutcome::OutOfMemory)
+        return outcome;
+    return written ? SaveOutcome::Written : SaveOutcome::WriteFailed;
 }
 
 QString FileDestination::errorString() const
@@ -224,44 +469,116 @@ QString FileDestination::errorString() const
 
 namespace {
 
-// File offsets a multiple of this can start a hole on every common file system.
-constexpr qsizetype HoleBlock = 4096;
-
-bool isZeroBlock(const char *data)
+bool isZeroBlock(const char *data, qint64 size)
 {
-    static const char zeros[HoleBlock] = {};
-    return std::memcmp(data, zeros, HoleBlock) == 0;
+    static const char zeros[4096] = {};
+    return size == qint64(sizeof zeros) && std::memcmp(data, zeros, sizeof zeros) == 0;
 }
 
 } // namespace
 
-bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
+FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes) {}
+
+bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
-#ifdef Q_OS_UNIX
-    const bool holesReadAsZeros = true; // as POSIX has a gap left by a seek past the end
-#else
-    const bool holesReadAsZeros = false; // Qt leaves such a gap's content open
-#endif
-    if (!holesReadAsZeros || file.isSequential() || file.size() != 0)
-        return file.write(bytes) == bytes.size();
-    const char *const data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype at = 0;
-    while (at < size) {
-        // A run of blocks holding data, then the zero blocks after it.
-        qsizetype end = at;
-        while (end < size && !(end + HoleBlock <= size && isZeroBlock(data + end)))
-            end = qMin(size, end + HoleBlock);
-        if (end > at) {
-            if ((file.pos() != at && !file.seek(at)) || file.write(data + at, end - at) != end - at)
+    if (out.pos() != offset && !out.seek(offset))
+        return false;
+    return out.write(data, size) == size;
+}
+
+bool FileStream::flushBlock()
+{
+    const qint64 start = length - blockFill;
+    const bool skipped = holes && isZeroBlock(block, blockFill);
+    const int fill = blockFill;
+    blockFill = 0;
+    return skipped || writeAt(start, block, fill);
+}
+
+bool FileStream::append(const char *data, qint64 size)
+{
+    if (!holes) {
+        length += size;
+        return out.write(data, size) == size;
+    }
+    while (size > 0) {
+        if (blockFill > 0 || size < Block) {
+            // Into the block until it ends at a block boundary of the file.
+            const int taken = int(qMin<qint64>(size, Block - blockFill));
+            std::memcpy(block + blockFill, data, size_t(taken));
+            blockFill += taken;
+            length += taken;
+            data += taken;
+            size -= taken;
+            if (blockFill == Block && !flushBlock())
+                return false;
+            continue;
+        }
+        // Whole blocks straight from data: a run holding data, then zeros.
+        qint64 run = 0;
+        while (run + Block <= size && !isZeroBlock(data + run, Block))
+            run += Block;
+        if (run > 0 && !writeAt(length, data, run))
+            return false;
+        qint64 zeros = run;
+        while (zeros + Block <= size && isZeroBlock(data + zeros, Block))
+            zeros += Block;
+        length += zeros;
+        data += zeros;
+        size -= zeros;
+    }
+    return true;
+}
+
+bool FileStream::appendZeros(qint64 size)
+{
+    static const char zeros[Block] = {};
+    if (!holes) {
+        for (qint64 left = size; left > 0; left -= Block) {
+            if (!append(zeros, qMin<qint64>(left, Block)))
                 return false;
         }
-        at = end;
-        while (at + HoleBlock <= size && isZeroBlock(data + at))
-            at += HoleBlock;
+        return true;
     }
+    if (blockFill > 0) {
+        const qint64 taken = qMin<qint64>(size, Block - blockFill);
+        if (!append(zeros, taken))
+            return false;
+        size -= taken;
+    }
+    // At a block boundary now, or with nothing left.
+    const qint64 skipped = size / Block * Block;
+    length += skipped;
+    return append(zeros, size - skipped);
+}
+
+bool FileStream::finish()
+{
+    if (blockFill > 0 && !flushBlock())
+        return false;
+    if (!holes)
+        return true;
     // Zeros at the end are only a length.
-    return file.size() == size || file.resize(size);
+    auto &file = static_cast<QFileDevice &>(out);
+    return file.size() == length || file.resize(length);
+}
+
+bool takesHoles(const QFileDevice &file)
+{
+#ifdef Q_OS_UNIX
+    // As POSIX has a gap left by a seek past the end; elsewhere Qt leaves
+    // such a gap's content open.
+    return !file.isSequential() && file.size() == 0;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+bool writeWithHoles(QFileDevice &file, const QByteArray &bytes)
+{
+    FileStream stream(file, takesHoles(file));
+    return stream.append(bytes.constData(), bytes.size()) && stream.finish();
 }
 
 } // namespace vkf

@@ -8,9 +8,11 @@
 
 #include <QFont>
 
+#include <functional>
 #include <memory>
 
 class QFileDevice;
+class QIODevice;
 class QThreadPool;
 
 namespace vkf {
@@ -79,10 +81,47 @@ private:
     GlyphRenderer renderer;
 };
 
-// The whole file: header and one record per code. chars is the character
-// store (CharStoreSize entries) or null for none custom. The threads of
-// helpers, if given, draw characters alongside the calling thread; the
-// bytes are the same either way.
+enum class SaveOutcome {
+    Written,
+    WriteFailed, // the destination refused bytes
+    OutOfMemory, // an allocation failed; nothing more was written
+};
+
+// Writes a file front to back. Where holes are allowed (a new, empty file
+// that can seek), whole blocks of zeros are skipped by seeking and read back
+// as holes: a wide range's file is mostly empty records, and a hole costs
+// neither copying nor a write to disk.
+class FileStream
+{
+public:
+    FileStream(QIODevice &out, bool holes);
+    bool append(const char *data, qint64 size);
+    bool appendZeros(qint64 size);
+    // Writes what is pending and gives the file its whole length.
+    bool finish();
+
+private:
+    bool flushBlock();
+    bool writeAt(qint64 offset, const char *data, qint64 size);
+
+    static constexpr int Block = 4096; // a hole can start at any multiple on common file systems
+    QIODevice &out;
+    bool holes;
+    qint64 length = 0; // bytes appended so far, the block's included
+    int blockFill = 0; // bytes of the block at length - blockFill not yet written
+    char block[Block];
+};
+
+// The whole file, header and one record per code, streamed to out in code
+// order as the records are made, so that no more than a few records per
+// thread are held. chars is the character store (CharStoreSize entries) or
+// null for none custom. The threads of helpers, if given, draw characters
+// alongside the calling thread; the bytes are the same either way.
+SaveOutcome writeFontFile(FileStream &out, const ExportSettings &settings, const CharEntry *chars,
+                          QThreadPool *helpers = nullptr);
+
+// The whole file in memory, as writeFontFile streams it. An allocation that
+// fails throws std::bad_alloc.
 QByteArray exportFontFile(const ExportSettings &settings, const CharEntry *chars,
                           QThreadPool *helpers = nullptr);
 
@@ -106,17 +145,26 @@ public:
     bool open();
     // False when not every byte arrived; a replaced file is then left as it was.
     bool write(const QByteArray &bytes);
+    // The same for bytes that produce streams; false when it returns false.
+    bool write(const std::function<bool(FileStream &)> &produce);
+    // A font file streamed as it is made, to the same guarantees.
+    SaveOutcome writeFontFile(const ExportSettings &settings, const CharEntry *chars,
+                              QThreadPool *helpers = nullptr);
     QString errorString() const;
 
 private:
     bool direct;
+    QString path;
     std::unique_ptr<QFileDevice> file;
 };
 
+// Whether a file takes holes: new and empty, seekable, on a system that
+// reads a gap left by a seek past the end as zeros.
+bool takesHoles(const QFileDevice &file);
+
 // Writes bytes to an empty file, skipping the whole blocks of zeros, which
-// the file then reads back as holes: a wide range's file is mostly empty
-// records, and a hole costs neither copying nor a write to disk. A
-// sequential device gets every byte. False when the file reports an error.
+// the file then reads back as holes. A sequential device gets every byte.
+// False when the file reports an error.
 bool writeWithHoles(QFileDevice &file, const QByteArray &bytes);
 
 } // namespace vkf

@@ -5,7 +5,16 @@
 
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vkf {
 
@@ -139,10 +148,37 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
     const int toX = qMin(trimLeft + cellWidth, image.width());
     const int fromY = qMax(trimTop, 0);
     const int toY = qMin(trimTop + cellHeight, image.height());
+    if (image.format() == QImage::Format_Grayscale8) {
+        // A gray byte is its own gray level.
+        for (int y = fromY; y < toY; ++y) {
+            const uchar *line = image.constScanLine(y);
+            int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
+            for (int x = fromX; x < toX; ++x, ++n) {
+                if (line[x] == 255)
+                    continue;
+                const int ink = (255 - line[x]) / 32;
+                pixels[n / 2] |= uchar(n % 2 == 0 ? ink << 4 : ink);
+            }
+        }
+        return;
+    }
     for (int y = fromY; y < toY; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
         for (int x = fromX; x < toX; ++x, ++n) {
+#ifdef __SSE2__
+            // Four pixels of white background at a time, alpha aside.
+            if (direct && x + 4 <= toX) {
+                const __m128i four = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x)),
+                    _mm_set1_epi32(int(0xff000000u)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
+                    x += 3;
+                    n += 3;
+                    continue;
+                }
+            }
+#endif
             const QRgb pixel = direct ? line[x] : image.pixel(x, y);
             // Most of a cell is white background, ink 0, already written.
             if ((pixel | 0xff000000u) == 0xffffffffu)
@@ -160,82 +196,251 @@ void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
 
 namespace {
 
-FileProblem headerProblem(const QByteArray &bytes)
+FileProblem headerProblem(const char *data, qint64 size)
 {
-    if (bytes.size() < HeaderSize)
+    if (size < HeaderSize)
         return FileProblem::ShorterThanHeader;
-    if (std::memcmp(bytes.constData() + MagicOffset, Magic, sizeof Magic) != 0)
+    if (std::memcmp(data + MagicOffset, Magic, sizeof Magic) != 0)
         return FileProblem::NoMagic;
     return FileProblem::OtherVersion;
 }
 
+// Positioned reads leave no position behind, so const readers can share a file.
+bool readAt(QFile &file, qint64 offset, char *out, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    const int handle = file.handle();
+    while (size > 0) {
+        const ssize_t got = ::pread(handle, out, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+#else
+    return file.seek(offset) && file.read(out, size) == size;
+#endif
+}
+
+// The first offset from offset on that may hold data: past the holes, where
+// the system tells them. The file's size when only a hole follows.
+qint64 dataFrom(QFile &file, qint64 offset, qint64 size)
+{
+#if defined(Q_OS_UNIX) && defined(SEEK_DATA)
+    const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_DATA);
+    if (at >= 0)
+        return at;
+    if (errno == ENXIO)
+        return size;
+#endif
+    Q_UNUSED(file);
+    Q_UNUSED(size);
+    return offset;
+}
+
+// The end of the data that starts at offset.
+qint64 holeFrom(QFile &file, qint64 offset, qint64 size)
+{
+#if defined(Q_OS_UNIX) && defined(SEEK_HOLE)
+    const off_t at = ::lseek(file.handle(), off_t(offset), SEEK_HOLE);
+    if (at >= 0)
+        return at;
+#endif
+    Q_UNUSED(file);
+    return size;
+}
+
+// Where the file holds data, records up to this size are read in whole
+// chunks; of larger ones only the first two bytes.
+constexpr int SmallRecord = 512;
+constexpr qint64 ChunkBytes = 1 << 20;
+
+// The first two bytes of records [first, last), which lie where the file
+// holds data, into out (two bytes a record, from record first).
+bool readPrefixesOf(QFile &file, qint64 size, int first, int last, char *out, QByteArray &chunk)
+{
+    if (size > SmallRecord) {
+        for (int i = first; i < last; ++i) {
+            if (!readAt(file, HeaderSize + i * size, out + 2 * qsizetype(i - first), 2))
+                return false;
+        }
+        return true;
+    }
+    const int perChunk = int(qMax<qint64>(1, ChunkBytes / size));
+    if (chunk.isEmpty())
+        chunk = QByteArray(qsizetype(perChunk * size), Qt::Uninitialized);
+    for (int from = first; from < last; from += perChunk) {
+        const int records = qMin(perChunk, last - from);
+        if (!readAt(file, HeaderSize + from * size, chunk.data(), records * size))
+            return false;
+        for (int i = 0; i < records; ++i)
+            std::memcpy(out + 2 * qsizetype(from - first + i), chunk.constData() + i * size, 2);
+    }
+    return true;
+}
+
+// The status and width bytes of every record, two to a code. What lies in
+// a hole reads as zeros and is not read.
+bool readPrefixes(QFile &file, const FontFileHeader &header, QByteArray *prefixes)
+{
+    const qint64 size = header.recordSize();
+    const int count = header.codeCount();
+    *prefixes = QByteArray(qsizetype(2) * count, '\0');
+    char *const out = prefixes->data();
+    const qint64 fileSize = file.size();
+    QByteArray chunk;
+    int next = 0;
+    while (next < count) {
+        const qint64 dataStart = dataFrom(file, HeaderSize + next * size, fileSize);
+        if (dataStart >= fileSize)
+            return true;
+        const qint64 dataEnd = holeFrom(file, dataStart, fileSize);
+        // The records whose first two bytes reach into the data, up to the
+        // last that starts in it.
+        const qint64 skipped = dataStart - HeaderSize - 2;
+        const int first = skipped < 0 ? next : qMax<int>(next, int(skipped / size) + 1);
+        const int last = int(qMin<qint64>(count, (dataEnd - HeaderSize + size - 1) / size));
+        if (first < last && !readPrefixesOf(file, size, first, last, out + 2 * qsizetype(first), chunk))
+            return false;
+        next = qMax(last, first);
+    }
+    return true;
+}
+
 } // namespace
+
+bool FontFileData::refuse(FileProblem problem, const QString &error)
+{
+    refusal = problem;
+    readError = error;
+    return false;
+}
 
 bool FontFileData::parse(const QByteArray &bytes)
 {
     FontFileHeader parsed;
-    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed)) {
-        refusal = headerProblem(bytes);
-        return false;
-    }
-    if (bytes.size() < parsed.fileSize()) {
-        refusal = FileProblem::Truncated;
-        return false;
-    }
+    if (!decodeHeader(bytes.constData(), bytes.size(), &parsed))
+        return refuse(headerProblem(bytes.constData(), bytes.size()));
+    if (bytes.size() < parsed.fileSize())
+        return refuse(FileProblem::Truncated);
     data = bytes;
+    file.reset();
+    prefixes.clear();
     fileHeader = parsed;
+    byteCount = bytes.size();
     refusal = FileProblem::None;
+    readError.clear();
     return true;
 }
 
-const char *FontFileData::recordData(int code) const
+bool FontFileData::open(const QString &path)
 {
-    const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * fileHeader.recordSize();
-    return data.constData() + offset;
+    auto opened = std::make_shared<QFile>(path);
+    if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    if (opened->isSequential()) {
+        const QByteArray bytes = opened->readAll();
+        if (opened->error() != QFileDevice::NoError)
+            return refuse(FileProblem::Unreadable, opened->errorString());
+        return parse(bytes);
+    }
+    const qint64 size = opened->size();
+    char head[HeaderSize];
+    const qint64 got = size < HeaderSize ? size : HeaderSize;
+    if (!readAt(*opened, 0, head, got))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    FontFileHeader parsed;
+    if (!decodeHeader(head, got, &parsed))
+        return refuse(headerProblem(head, got));
+    if (size < parsed.fileSize())
+        return refuse(FileProblem::Truncated);
+    QByteArray read;
+    if (!readPrefixes(*opened, parsed, &read))
+        return refuse(FileProblem::Unreadable, opened->errorString());
+    data.clear();
+    file = std::move(opened);
+    prefixes = read;
+    fileHeader = parsed;
+    byteCount = size;
+    refusal = FileProblem::None;
+    readError.clear();
+    return true;
+}
+
+bool FontFileData::readRecord(int code, char *out) const
+{
+    if (!inRange(code))
+        return false;
+    const qint64 size = fileHeader.recordSize();
+    const qint64 offset = HeaderSize + qint64(code - fileHeader.startChar) * size;
+    if (file)
+        return readAt(*file, offset, out, size);
+    std::memcpy(out, data.constData() + offset, size_t(size));
+    return true;
 }
 
 quint8 FontFileData::status(int code) const
 {
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return StatusNone;
-    return getU8(recordData(code), RecordStatusOffset);
+    const qint64 index = code - fileHeader.startChar;
+    if (file)
+        return getU8(prefixes.constData(), int(2 * index + RecordStatusOffset));
+    return getU8(data.constData() + HeaderSize + index * fileHeader.recordSize(), RecordStatusOffset);
 }
 
 quint8 FontFileData::charWidth(int code) const
 {
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return 0;
-    return getU8(recordData(code), RecordWidthOffset);
+    const qint64 index = code - fileHeader.startChar;
+    if (file)
+        return getU8(prefixes.constData(), int(2 * index + RecordWidthOffset));
+    return getU8(data.constData() + HeaderSize + index * fileHeader.recordSize(), RecordWidthOffset);
 }
 
 CharRecord FontFileData::record(int code) const
 {
     CharRecord record;
-    if (code < fileHeader.startChar || code >= fileHeader.endChar)
+    if (!inRange(code))
         return record;
-    const char *raw = recordData(code);
-    record.status = getU8(raw, RecordStatusOffset);
-    record.charWidth = getU8(raw, RecordWidthOffset);
-    record.pixels = QByteArray(raw + RecordPixelsOffset, fileHeader.recordSize() - RecordPixelsOffset);
+    QByteArray raw(fileHeader.recordSize(), Qt::Uninitialized);
+    if (!readRecord(code, raw.data()))
+        return record;
+    record.status = getU8(raw.constData(), RecordStatusOffset);
+    record.charWidth = getU8(raw.constData(), RecordWidthOffset);
+    record.pixels = raw.mid(RecordPixelsOffset);
     return record;
 }
 
-QImage FontFileData::recordImage(int code) const
+QImage FontFileData::recordImage(int code, QImage::Format format) const
 {
     const FontFileHeader &h = fileHeader;
-    QImage image(h.cellWidth + h.trimLeft, h.cellHeight + h.trimTop, QImage::Format_RGB32);
+    const bool gray = format == QImage::Format_Grayscale8;
+    QImage image(h.cellWidth + h.trimLeft, h.cellHeight + h.trimTop,
+                 gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         return image;
     setGlyphResolution(image);
     image.fill(Qt::white);
-    if (code < h.startChar || code >= h.endChar)
+    if (!inRange(code))
         return image;
-    const auto *pixels = reinterpret_cast<const quint8 *>(recordData(code) + RecordPixelsOffset);
+    QByteArray raw(h.recordSize(), Qt::Uninitialized);
+    if (!readRecord(code, raw.data()))
+        return QImage();
+    const auto *pixels = reinterpret_cast<const quint8 *>(raw.constData() + RecordPixelsOffset);
     for (int y = 0; y < h.cellHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(h.trimTop + y)) + h.trimLeft;
+        uchar *line = image.scanLine(h.trimTop + y);
         for (int x = 0; x < h.cellWidth; ++x) {
-            const int gray = grayForInk(packedInk(pixels, h.cellWidth * y + x));
-            line[x] = qRgb(gray, gray, gray);
+            const int level = grayForInk(packedInk(pixels, h.cellWidth * y + x));
+            if (gray)
+                line[h.trimLeft + x] = uchar(level);
+            else
+                reinterpret_cast<QRgb *>(line)[h.trimLeft + x] = qRgb(level, level, level);
         }
     }
     return image;

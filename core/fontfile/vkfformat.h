@@ -31,9 +31,12 @@
 //                                the high nibble
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QRgb>
 #include <QString>
+
+#include <memory>
 
 namespace vkf {
 
@@ -164,33 +167,52 @@ enum class FileProblem {
     NoMagic,
     OtherVersion,
     Truncated, // fewer bytes than the header announces
+    Unreadable, // the file could not be opened or read
 };
 
-// A whole file read into memory and checked: the header is valid and every
-// record it announces is there.
+// A font file checked before use: the header is valid and every record it
+// announces is there. Opened from a file, it reads the header and each
+// record's status and width bytes, and a record's pixels only when asked for.
 class FontFileData
 {
 public:
+    // Bytes already in memory.
     bool parse(const QByteArray &bytes);
-    // Why the latest parse refused its bytes.
+    // A file on disk; a pipe or other sequential device is read whole.
+    bool open(const QString &path);
+    // Why the latest parse or open refused its bytes.
     FileProblem problem() const { return refusal; }
+    // What the system said when the file could not be opened or read.
+    QString errorString() const { return readError; }
+    // Bytes in the file, or in the bytes parsed.
+    qint64 size() const { return byteCount; }
 
     const FontFileHeader &header() const { return fileHeader; }
     CharRecord record(int code) const;
-    // The status byte alone, without copying the record's pixels.
+    // The status byte alone, without reading the record's pixels.
     quint8 status(int code) const;
     quint8 charWidth(int code) const;
 
     // The custom image of a record: (cellWidth + trimLeft) x
-    // (cellHeight + trimTop), white where the left and top trims were.
-    QImage recordImage(int code) const;
+    // (cellHeight + trimTop), white where the left and top trims were, in
+    // RGB32 or, holding the same grays, Grayscale8. Null when the record
+    // cannot be read or the image gets no memory.
+    QImage recordImage(int code, QImage::Format format = QImage::Format_RGB32) const;
+
+    // A record's bytes; false when they cannot be read.
+    bool readRecord(int code, char *out) const;
 
 private:
-    const char *recordData(int code) const;
+    bool inRange(int code) const { return code >= fileHeader.startChar && code < fileHeader.endChar; }
+    bool refuse(FileProblem problem, const QString &error = QString());
 
-    QByteArray data;
+    QByteArray data; // when parsed from memory
+    std::shared_ptr<QFile> file; // when opened from a file
+    QByteArray prefixes; // the status and width bytes of every record, of an opened file
     FontFileHeader fileHeader;
     FileProblem refusal = FileProblem::None;
+    QString readError;
+    qint64 byteCount = 0;
 };
 
 } // namespace vkf

@@ -102,3 +102,12 @@ QImage enlargedScreen(const QImage &screen, int scale, bool frame)
     }
     return image;
 }
+
+QString codeName(uint code)
+{
+    const QString hex = QStringLiteral("0x%1").arg(code, 4, 16, QLatin1Char('0'));
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+    if (code > 0xFFFF || !text.at(0).isPrint())
+        return hex;
+    return QStringLiteral("'%1' (%2)").arg(text, hex);
+}

@@ -57,3 +57,7 @@ inline void paintRecord(QPainter &painter, const vkf::FontFileData &file, int co
 {
     paintRecord(painter, FileScreenFont(file), code, left, top, columns, scale);
 }
+
+// "'A' (0x0041)", or the hexadecimal alone where the code does not print:
+// how the preview names a character the file lacks.
+QString codeName(uint code);

@@ -215,10 +215,22 @@ void sharpenImage(QImage &image)
     const qsizetype stride = image.bytesPerLine();
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        for (int x = 0; x < width; ++x) {
-            // Most of a cell is white background, which the curve keeps.
+        int x = 0;
+        while (x < width) {
+#ifdef __SSE2__
+            // Most of a cell is white background, which the curve keeps:
+            // four pixels of it at a time.
+            if (x + 4 <= width) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
+                    x += 4;
+                    continue;
+                }
+            }
+#endif
             if (line[x] != 0xffffffffu)
                 line[x] = curve[grayLevel(line[x])];
+            ++x;
         }
     }
 }
@@ -253,8 +265,45 @@ QSize measureGlyph(const QFont &font, int pointSize, int code, bool antialias)
     return GlyphMeasurer(font, pointSize, antialias).measure(code);
 }
 
+QImage compactGlyph(const QImage &image)
+{
+    const QImage::Format format = image.format();
+    const bool opaque = format == QImage::Format_RGB32;
+    if (!opaque && format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    QImage gray(image.width(), image.height(), QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return image;
+    gray.setDotsPerMeterX(image.dotsPerMeterX());
+    gray.setDotsPerMeterY(image.dotsPerMeterY());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *to = gray.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = from[x];
+            const int red = qRed(pixel);
+            if (red != qGreen(pixel) || red != qBlue(pixel) || (!opaque && qAlpha(pixel) != 255))
+                return image;
+            to[x] = uchar(red);
+        }
+    }
+    return gray;
+}
+
 QImage fittedGlyph(const QImage &image, int width, int height)
 {
+    if (image.format() == QImage::Format_Grayscale8) {
+        QImage fitted(width, height, QImage::Format_Grayscale8);
+        if (fitted.isNull())
+            return fitted;
+        setGlyphResolution(fitted);
+        fitted.fill(Qt::white);
+        const int rows = qMin(height, image.height());
+        const int columns = qMin(width, image.width());
+        for (int y = 0; y < rows && columns > 0; ++y)
+            std::memcpy(fitted.scanLine(y), image.constScanLine(y), size_t(columns));
+        return fitted;
+    }
     QImage fitted = blankGlyphImage(width, height);
     if (fitted.isNull())
         return fitted;
@@ -262,7 +311,7 @@ QImage fittedGlyph(const QImage &image, int width, int height)
     const QImage source = image.convertToFormat(QImage::Format_RGB32);
     const int rows = qMin(height, source.height());
     const int columns = qMin(width, source.width());
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows && columns > 0; ++y)
         std::memcpy(fitted.scanLine(y), source.constScanLine(y), size_t(columns) * sizeof(QRgb));
     return fitted;
 }

@@ -88,7 +88,12 @@ private:
     QPainter painter;
 };
 
+// The image as 8-bit gray where that changes no pixel (every pixel an
+// opaque gray, as every level the editor makes), else the image itself: a
+// custom character then takes a quarter of the memory.
+QImage compactGlyph(const QImage &image);
+
 // A copy of the image fitted to width x height: the top-left corner kept,
 // the excess cut off at the right and bottom, white added there when it
-// grows.
+// grows. An 8-bit gray image stays one.
 QImage fittedGlyph(const QImage &image, int width, int height);
