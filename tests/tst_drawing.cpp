@@ -6,6 +6,7 @@
 #include "core/render/gray.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -21,30 +22,6 @@
 namespace {
 
 const QString StepHint = QStringLiteral("(left click = darken, right click = lighten)");
-
-void select(MainWindowAccess &in, int code)
-{
-    QTableWidget *table = in.ui().charListTW;
-    const TableCell *cell = cellOfCode(table, code);
-    QVERIFY2(cell, "code not in the table");
-    table->setCurrentCell(cell->row(), cell->column());
-    emit table->cellPressed(cell->row(), cell->column());
-    QCOMPARE(in.selectedChar(), code);
-}
-
-void trigger(MainWindow &window, const QString &action)
-{
-    auto *found = window.findChild<QAction *>(action);
-    QVERIFY2(found, qPrintable(action));
-    found->trigger();
-}
-
-void showActive(MainWindow &window)
-{
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
 
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                Qt::MouseButtons held)
@@ -155,7 +132,7 @@ void DrawingTest::fastDragPaintsTheLine()
 
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
     QVERIFY(width >= 6 && height >= 8);
@@ -165,7 +142,7 @@ void DrawingTest::fastDragPaintsTheLine()
     from = inCell(from);
     to = inCell(to);
     in.makeCustom('A', white(width, height), width);
-    trigger(*window, QStringLiteral("inkLevel5Action"));
+    triggerAction(*window, QStringLiteral("inkLevel5Action"));
     CharBox *box = in.charBox();
 
     const auto centre = [](QPoint pixel) { return 10 * pixel + QPoint(5, 5); };
@@ -213,7 +190,7 @@ void DrawingTest::levelKeysAndEscape()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     showActive(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
     in.makeCustom('A', white(width, height), width);
@@ -322,7 +299,7 @@ void DrawingTest::operationFromWindow()
     MainWindowAccess in(*window);
     in.ui().proportionalCB->setChecked(true);
     showActive(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     QVERIFY(!in.entry('A').custom);
     const QImage font = in.renderChar(in.currentFont(), 8, 'A', in.maxCharWidth(),
                                       in.maxCharHeight(), false, false, false);
@@ -339,7 +316,7 @@ void DrawingTest::operationFromWindow()
     QVERIFY(*entry.image != font);
     QCOMPARE(in.selectedChar(), int('A'));
     QCOMPARE(in.history().undoText().isEmpty(), false);
-    trigger(*window, QStringLiteral("undoAction"));
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!in.entry('A').custom);
 }
 
@@ -354,23 +331,23 @@ void DrawingTest::copyThenPaste()
     const QImage pattern = patternImage(width, height, 3);
     in.makeCustom('A', pattern, 4);
     in.updateTable();
-    select(in, 'A');
-    trigger(*window, QStringLiteral("copyCharAction"));
+    pressCode(in, 'A');
+    triggerAction(*window, QStringLiteral("copyCharAction"));
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), pattern);
 
-    select(in, 'B');
+    pressCode(in, 'B');
     const int before = in.history().count();
-    trigger(*window, QStringLiteral("pasteCharAction"));
+    triggerAction(*window, QStringLiteral("pasteCharAction"));
     QCOMPARE(in.history().count(), before + 1);
     QVERIFY(in.entry('B').custom);
     QCOMPARE(in.entry('B').image->convertToFormat(QImage::Format_RGB32), quantized(pattern));
     QCOMPARE(*in.entry('A').image, pattern);
-    trigger(*window, QStringLiteral("undoAction"));
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!in.entry('B').custom);
 
     // A character the font draws copies as drawn.
-    select(in, 'g');
-    trigger(*window, QStringLiteral("copyCharAction"));
+    pressCode(in, 'g');
+    triggerAction(*window, QStringLiteral("copyCharAction"));
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
              in.renderChar(in.currentFont(), 8, 'g', width, height, false, false, false));
 }
@@ -404,8 +381,8 @@ void DrawingTest::pasteOutsideImage()
     outside.setPixelColor(1, 1, QColor(200, 40, 40));
     outside.setPixelColor(2, 1, QColor(0, 0, 0));
     QGuiApplication::clipboard()->setImage(outside);
-    select(in, 'x');
-    trigger(*window, QStringLiteral("pasteCharAction"));
+    pressCode(in, 'x');
+    triggerAction(*window, QStringLiteral("pasteCharAction"));
 
     const QImage pasted = *in.entry('x').image;
     QCOMPARE(pasted.size(), QSize(width, height));
@@ -429,7 +406,7 @@ void DrawingTest::clipboardKeysInSpinBox()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     showActive(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     QGuiApplication::clipboard()->clear();
     QSpinBox *start = in.ui().startSB;
     start->setFocus();
@@ -466,7 +443,7 @@ void DrawingTest::mouseMapping()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     showActive(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     const int width = in.maxCharWidth();
     const int height = in.maxCharHeight();
     in.makeCustom('A', white(width, height), width);
@@ -492,7 +469,7 @@ void DrawingTest::mouseMapping()
         QCOMPARE(QColor(picture.pixel(zoom * 5, zoom * 6 + 1)), QColor(Qt::lightGray));
 
     // Painting maps the same way.
-    trigger(*window, QStringLiteral("inkLevel7Action"));
+    triggerAction(*window, QStringLiteral("inkLevel7Action"));
     drag(box, Qt::LeftButton, zoom * QPoint(1, 1), zoom * QPoint(1, 1) + QPoint(zoom - 1, 0));
     QCOMPARE(grayLevel(image.pixel(1, 1)), vkf::grayForInk(7));
     QCOMPARE(grayLevel(image.pixel(2, 1)), 255);
@@ -529,7 +506,7 @@ void DrawingTest::editorMenu()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     showActive(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     QImage darkened = white(in.maxCharWidth(), in.maxCharHeight());
     darkened.setPixel(1, 1, qRgb(223, 223, 223));
     in.makeCustom('A', darkened, 1);

@@ -6,6 +6,7 @@
 #include "tests/support/editorstate.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,17 +43,6 @@ const char *const GlyphOperations[] = {"invertCharAction",    "shiftUpAction",
                                        "shiftRightAction",    "flipHorizontalAction",
                                        "flipVerticalAction",  "clearCharAction"};
 
-// Selects code as a click on its cell does, with no question expected.
-void select(MainWindowAccess &in, int code)
-{
-    QTableWidget *table = in.ui().charListTW;
-    const TableCell *cell = cellOfCode(table, code);
-    QVERIFY2(cell, "code not in the table");
-    table->setCurrentCell(cell->row(), cell->column());
-    emit table->cellPressed(cell->row(), cell->column());
-    QCOMPARE(in.selectedChar(), code);
-}
-
 void clickPixel(CharBox *box, Qt::MouseButton button, int x, int y)
 {
     const QPoint at(10 * x + 5, 10 * y + 5);
@@ -60,17 +50,10 @@ void clickPixel(CharBox *box, Qt::MouseButton button, int x, int y)
     QTest::mouseRelease(box, button, {}, at);
 }
 
-void trigger(MainWindow &window, const char *action)
-{
-    auto *found = window.findChild<QAction *>(QString::fromLatin1(action));
-    QVERIFY2(found, action);
-    found->trigger();
-}
-
 // Darkens a block of pixels of code, so that a cut or a refit shows.
 void editBlock(MainWindowAccess &in, int code)
 {
-    select(in, code);
+    pressCode(in, code);
     for (int y = 0; y < in.maxCharHeight(); ++y)
         for (int x = 0; x < in.maxCharWidth(); x += 2)
             clickPixel(in.charBox(), Qt::LeftButton, x, y);
@@ -150,11 +133,11 @@ void HistoryTest::undoAndRedo()
     case Step::Revert:
     case Step::Width:
     case Step::FurtherOperation:
-        select(in, 'A');
+        pressCode(in, 'A');
         clickPixel(in.charBox(), Qt::LeftButton, 1, 1);
         break;
     case Step::Paint:
-        trigger(*window, "inkLevel6Action");
+        triggerAction(*window, QStringLiteral("inkLevel6Action"));
         break;
     case Step::Paste:
         QGuiApplication::clipboard()->setImage(patternImage(7, 9, 2));
@@ -175,7 +158,7 @@ void HistoryTest::undoAndRedo()
     }
     // Undoing selects the character the step changed.
     const bool storeStep = step == Step::FontYes || step == Step::FontNo || step == Step::SizeDownUp;
-    select(in, step == Step::Create ? 0x4DC0 : storeStep ? 'g' : 'A');
+    pressCode(in, step == Step::Create ? 0x4DC0 : storeStep ? 'g' : 'A');
     const int prepared = in.history().count();
     const EditorState before = stateOf(*window);
 
@@ -224,14 +207,14 @@ void HistoryTest::undoAndRedo()
     }
     case Step::FirstOperation:
     case Step::FurtherOperation:
-        trigger(*window, "shiftRightAction");
+        triggerAction(*window, QStringLiteral("shiftRightAction"));
         break;
     case Step::EveryOperation:
         for (const char *operation : GlyphOperations)
-            trigger(*window, operation);
+            triggerAction(*window, QString::fromLatin1(operation));
         break;
     case Step::Paste:
-        trigger(*window, "pasteCharAction");
+        triggerAction(*window, QStringLiteral("pasteCharAction"));
         break;
     }
     QCOMPARE(in.history().count(), prepared + steps);
@@ -260,7 +243,7 @@ void HistoryTest::undoAndRedo()
     };
 
     for (int i = 0; i < steps; ++i)
-        trigger(*window, "undoAction");
+        triggerAction(*window, QStringLiteral("undoAction"));
     if (step == Step::Create) {
         // Selected again without the question, as a character the font lacks.
         QCOMPARE(in.selectedChar(), CjkExtA);
@@ -275,7 +258,7 @@ void HistoryTest::undoAndRedo()
     QCOMPARE(ui.revertPB->isEnabled(), in.entry(in.selectedChar()).custom);
 
     for (int i = 0; i < steps; ++i)
-        trigger(*window, "redoAction");
+        triggerAction(*window, QStringLiteral("redoAction"));
     QCOMPARE(differenceOf(compared(stateOf(*window)), compared(after)), QString());
     if (!storeStep)
         QCOMPARE(currentCode(), in.selectedChar());
@@ -295,8 +278,8 @@ void HistoryTest::sizeStepsLoseNothing()
     in.ui().fontSizeSB->setValue(8);
     QVERIFY(*in.entry('W').image != edited);
 
-    trigger(*window, "undoAction");
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
+    triggerAction(*window, QStringLiteral("undoAction"));
     QCOMPARE(in.ui().fontSizeSB->value(), 8);
     QCOMPARE(*in.entry('W').image, edited);
     QCOMPARE(in.selectedChar(), int('W'));
@@ -307,7 +290,7 @@ void HistoryTest::pressAndHoldIsOneStep()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     const int steps = in.history().count();
 
     QTest::mousePress(in.charBox(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -316,7 +299,7 @@ void HistoryTest::pressAndHoldIsOneStep()
     QTest::mouseRelease(in.charBox(), Qt::LeftButton, {}, QPoint(5, 5));
 
     QCOMPARE(in.history().count(), steps + 1);
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!in.entry('A').custom);
     QVERIFY(!in.entry('A').image);
 }
@@ -327,16 +310,16 @@ void HistoryTest::stepOutsideRange()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     clickPixel(in.charBox(), Qt::LeftButton, 0, 0);
     setRange(in.ui(), 100, 200);
-    select(in, 'x');
+    pressCode(in, 'x');
 
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!in.entry('A').custom);
     QCOMPARE(in.selectedChar(), int('x'));
 
-    trigger(*window, "redoAction");
+    triggerAction(*window, QStringLiteral("redoAction"));
     QVERIFY(in.entry('A').custom);
     QCOMPARE(grayLevel(in.entry('A').image->pixel(0, 0)), 223);
     QCOMPARE(in.ui().startSB->value(), 100);
@@ -347,10 +330,8 @@ void HistoryTest::keys()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    select(in, 'A');
+    showActive(*window);
+    pressCode(in, 'A');
     clickPixel(in.charBox(), Qt::LeftButton, 0, 0);
     in.ui().charListTW->setFocus();
 
@@ -369,10 +350,8 @@ void HistoryTest::spinBoxKeepsItsOwnUndo()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    select(in, 'A');
+    showActive(*window);
+    pressCode(in, 'A');
     clickPixel(in.charBox(), Qt::LeftButton, 0, 0);
 
     QSpinBox *box = in.ui().spaceRightSB;
@@ -395,7 +374,7 @@ void HistoryTest::loadStartsNewHistory()
     const QString path = dir.filePath(QStringLiteral("saved.vkf"));
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     clickPixel(in.charBox(), Qt::LeftButton, 0, 0);
     in.saveFontFile(path);
     clickPixel(in.charBox(), Qt::LeftButton, 1, 0);
@@ -403,7 +382,7 @@ void HistoryTest::loadStartsNewHistory()
     in.loadFontFile(path);
     QCOMPARE(in.history().count(), 0);
     const EditorState loaded = stateOf(*window);
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
     QCOMPARE(differenceOf(stateOf(*window), loaded), QString());
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/fontfiles.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -18,27 +19,11 @@ namespace {
 const QString FormTitle = QStringLiteral("VKD612 Font Editor (Halvardix)");
 const QString Invalid = QStringLiteral("Could not read file. Font file is invalid, or wrong version.");
 
-void select(MainWindowAccess &in, int code)
-{
-    QTableWidget *table = in.ui().charListTW;
-    const TableCell *cell = cellOfCode(table, code);
-    QVERIFY2(cell, "code not in the table");
-    table->setCurrentCell(cell->row(), cell->column());
-    emit table->cellPressed(cell->row(), cell->column());
-}
-
 void editPixel(MainWindowAccess &in, int x = 0)
 {
     const QPoint at(10 * x + 5, 5);
     QTest::mousePress(in.charBox(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(in.charBox(), Qt::LeftButton, {}, at);
-}
-
-void trigger(MainWindow &window, const char *action)
-{
-    auto *found = window.findChild<QAction *>(QString::fromLatin1(action));
-    QVERIFY2(found, action);
-    found->trigger();
 }
 
 QMimeData *urlsOf(const QStringList &paths)
@@ -71,16 +56,9 @@ std::unique_ptr<MainWindow> windowWithFile(const QString &path)
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    select(in, 'A');
+    pressCode(in, 'A');
     in.saveFontFile(path);
     return window;
-}
-
-void showActive(MainWindow &window)
-{
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace
@@ -124,10 +102,10 @@ void SessionTest::modifiedFollowsChanges()
     MainWindowAccess in(*window);
     QVERIFY(!window->isModified());
 
-    select(in, 'A');
+    pressCode(in, 'A');
     editPixel(in);
     QVERIFY(window->isModified());
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!window->isModified());
 
     // Controls the file records count; the history holds none of them.
@@ -145,12 +123,12 @@ void SessionTest::modifiedFollowsChanges()
     editPixel(in, 2);
     QVERIFY(window->isModified());
     QVERIFY(window->isWindowModified());
-    trigger(*window, "undoAction");
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!window->isModified());
     QVERIFY(!window->isWindowModified());
     // Past the saved point the window differs from the file again.
-    trigger(*window, "undoAction");
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(window->isModified());
 }
 
@@ -161,7 +139,7 @@ void SessionTest::title()
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     QCOMPARE(window->windowTitle(), FormTitle);
-    select(in, 'A');
+    pressCode(in, 'A');
     editPixel(in);
     QCOMPARE(window->windowTitle(), FormTitle);
 
@@ -220,7 +198,7 @@ void SessionTest::question()
     auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     const QByteArray saved = withFile ? readFile(atHand) : QByteArray();
-    select(in, 'A');
+    pressCode(in, 'A');
     editPixel(in);
     QVERIFY(window->isModified());
     window->show();
@@ -353,7 +331,7 @@ void SessionTest::saveKey()
     auto window = withFile ? windowWithFile(path) : makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     const QByteArray before = readFile(path);
-    select(in, 'A');
+    pressCode(in, 'A');
     editPixel(in);
     if (refused)
         setRange(in.ui(), 0x4E00, 0x4F00); // none of them in the font
