@@ -120,6 +120,17 @@ void RecordMaker::write(int code, char *record)
                 s.trims.top, cellWidth, cellHeight);
 }
 
+void RecordMaker::prepare(const int *codes, int count)
+{
+    std::vector<int> drawn;
+    drawn.reserve(std::size_t(qMax(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        if (!(chars && codes[i] >= 0 && codes[i] < CharStoreSize && chars[codes[i]].custom))
+            drawn.push_back(codes[i]);
+    }
+    renderer.prepare(drawn.data(), int(drawn.size()));
+}
+
 namespace {
 
 // The codes whose records hold a character: custom, or drawn from the font.
@@ -268,6 +279,7 @@ private:
             std::memset(slot, 0, std::size_t(slotBytes));
             const std::size_t first = task * CodesPerTask;
             const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            writer->prepare(codes.data() + first, int(last - first));
             for (std::size_t i = first; i < last; ++i)
                 writer->write(codes[i], slot + qint64(i - first) * header.recordSize());
         } catch (const std::bad_alloc &) {

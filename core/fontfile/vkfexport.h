@@ -72,6 +72,10 @@ public:
     // size of zero bytes.
     void write(int code, char *record);
 
+    // Readies the drawing of the codes about to be written, all at once
+    // where that is faster (see GlyphRenderer::prepare).
+    void prepare(const int *codes, int count);
+
 private:
     ExportSettings s;
     int cellWidth;

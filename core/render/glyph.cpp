@@ -3,11 +3,17 @@
 #include "core/render/gray.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QTextLayout>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -83,6 +89,83 @@ private:
     QTextLine line;
 };
 
+// Above this many pixels Qt fills glyphs as paths instead of drawing them
+// from its glyph cache.
+int largestCachedGlyph()
+{
+    const int asked = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+    return asked > 0 ? asked : 64;
+}
+
+// Keeps the paths painted on it, untransformed. Qt paints a glyph run on a
+// device of its own kind as one path, taking the outlines of all its glyphs
+// from the font at once.
+class PathRecorder : public QPaintDevice
+{
+public:
+    PathRecorder() : engine(this) {}
+    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+    const QList<QPainterPath> &paths() const { return engine.paths; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1 << 20; // the size, nowhere a limit
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(PathRecorder *device) : QPaintEngine(AllFeatures), device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPath(const QPainterPath &path) override { paths.append(path); }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        Type type() const override { return User; }
+
+        PathRecorder *device;
+        QList<QPainterPath> paths;
+    };
+    Engine engine;
+};
+
+// How far left of the cell a batch's marker glyph is placed, beyond any
+// glyph's reach, so that its contours tell themselves apart.
+constexpr qreal MarkerDistance = 16384;
+
+// A glyph of the font with an outline, and how many contours it has.
+std::pair<quint32, int> markerGlyph(const QRawFont &raw)
+{
+    for (const QChar c : QStringLiteral("H|.-_Iilo0")) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+        if (glyphs.size() != 1 || glyphs.first() == 0)
+            continue;
+        const QPainterPath path = raw.pathForGlyph(glyphs.first());
+        int contours = 0;
+        for (int e = 0; e < path.elementCount(); ++e)
+            contours += path.elementAt(e).isMoveTo() ? 1 : 0;
+        if (contours > 0)
+            return {glyphs.first(), contours};
+    }
+    return {0, 0};
+}
+
 } // namespace
 
 bool breaksLine(char16_t code)
@@ -149,32 +232,160 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
     if (canvas.isNull())
         return;
     raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
-    baseline = QFontMetricsF(drawingFont, &canvas).ascent();
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
-    painter.begin(&canvas);
-    setGlyphHints(painter, antialias);
-    painter.setPen(QColor(Qt::black));
-    painter.setFont(drawingFont);
+    openPass(main, painter, canvas, drawingFont, antialias);
     if (merge) {
-        solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
         solid = blankGlyphImage(width, height);
-        solidPainter.begin(&solid);
-        setGlyphHints(solidPainter, false);
-        solidPainter.setPen(QColor(Qt::black));
-        solidPainter.setFont(solidFont);
+        openPass(solidPass, solidPainter, solid, solidFont, false);
     }
 }
 
-void GlyphRenderer::draw(QPainter &onto, QImage &image, qreal lineBaseline, bool plainLayout)
+void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QFont &font,
+                             bool antialias)
 {
+    pass.painter = &onto;
+    pass.image = &image;
+    pass.baseline = QFontMetricsF(font, &canvas).ascent();
+    onto.begin(&image);
+    setGlyphHints(onto, antialias);
+    onto.setPen(QColor(Qt::black));
+    onto.setFont(font);
+    // The painter's font is the one at the image's resolution.
+    const int pixels = QFontInfo(onto.font()).pixelSize();
+    const int cached = largestCachedGlyph();
+    // Where Qt places the glyph in whole 64ths of a pixel, as the outline
+    // taken here is placed; the batch's spacing must exceed any glyph.
+    pass.filledAsPaths = qint64(pixels) * pixels > qint64(cached) * cached
+                         && std::floor(pass.baseline * 64) == pass.baseline * 64
+                         && pixels * 16 < MarkerDistance / 2;
+    if (pass.filledAsPaths) {
+        pass.raw = QRawFont::fromFont(onto.font(), QFontDatabase::Any);
+        std::tie(pass.marker, pass.markerContours) = markerGlyph(pass.raw);
+    }
+}
+
+void GlyphRenderer::prepare(const int *codes, int count)
+{
+    if (canvas.isNull())
+        return;
+    preparePass(main, codes, count);
+    if (merge)
+        preparePass(solidPass, codes, count);
+}
+
+void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count)
+{
+    pass.outlines.clear();
+    if (!pass.filledAsPaths || !pass.raw.isValid() || pass.markerContours == 0)
+        return;
+    // Each code's glyphs as the painter's own layout shapes them, at the very
+    // place drawText at the baseline puts them: Qt converts the outline's
+    // curves there, and a shifted outline would round otherwise. A marker
+    // glyph far to the left follows each code's glyphs.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    std::vector<int> slotCodes;
+    QTextOption option;
+    option.setTextDirection(pass.painter->layoutDirection());
+    for (int i = 0; i < count; ++i) {
+        const char16_t code = char16_t(codes[i]);
+        if (breaksLine(code) || !layoutIsPlain(raw, code))
+            continue;
+        QTextLayout layout(layoutText(code), pass.painter->font(), pass.image);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.first().rawFont() != pass.raw)
+            continue; // drawn by drawText
+        const QList<quint32> indexes = runs.first().glyphIndexes();
+        const QList<QPointF> at = runs.first().positions();
+        for (qsizetype g = 0; g < indexes.size(); ++g) {
+            glyphs.append(indexes.at(g));
+            positions.append(QPointF(at.at(g).x(), at.at(g).y() - line.ascent() + pass.baseline));
+        }
+        glyphs.append(pass.marker);
+        positions.append(QPointF(-MarkerDistance, 0));
+        slotCodes.push_back(code);
+        pass.outlines[code].setFillRule(Qt::WindingFill);
+    }
+    if (slotCodes.empty())
+        return;
+    QGlyphRun batch;
+    batch.setRawFont(pass.raw);
+    batch.setGlyphIndexes(glyphs);
+    batch.setPositions(positions);
+    PathRecorder recorder;
+    {
+        QPainter recording(&recorder);
+        recording.drawGlyphRun(QPointF(0, 0), batch);
+    }
+    if (!splitBatch(recorder.paths(), pass, slotCodes)) {
+        pass.outlines.clear();
+    }
+}
+
+bool GlyphRenderer::splitBatch(const QList<QPainterPath> &paths, Pass &pass,
+                               const std::vector<int> &slotCodes)
+{
+    // Each contour back to its code, copied element by element; the marker's
+    // contours close a code.
+    std::size_t slot = 0;
+    int markerContours = 0;
+    bool inMarker = false;
+    QPainterPath *outline = nullptr;
+    for (const QPainterPath &path : paths) {
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPainterPath::Element element = path.elementAt(e);
+            if (element.isMoveTo()) {
+                inMarker = element.x < -MarkerDistance / 2;
+                if (inMarker) {
+                    outline = nullptr;
+                    if (++markerContours == pass.markerContours) {
+                        markerContours = 0;
+                        ++slot;
+                    }
+                    continue;
+                }
+                if (markerContours != 0 || slot >= slotCodes.size())
+                    return false;
+                outline = &pass.outlines[slotCodes[slot]];
+                outline->moveTo(element.x, element.y);
+            } else if (inMarker) {
+                continue;
+            } else if (!outline) {
+                return false;
+            } else if (element.isLineTo()) {
+                outline->lineTo(element.x, element.y);
+            } else if (element.isCurveTo() && e + 2 < path.elementCount()) {
+                const QPainterPath::Element second = path.elementAt(e + 1);
+                const QPainterPath::Element end = path.elementAt(e + 2);
+                outline->cubicTo(element.x, element.y, second.x, second.y, end.x, end.y);
+                e += 2;
+            }
+        }
+    }
+    return slot == slotCodes.size() && markerContours == 0;
+}
+
+void GlyphRenderer::draw(Pass &pass, bool plainLayout)
+{
+    QImage &image = *pass.image;
+    QPainter &onto = *pass.painter;
     // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
     image.fill(Qt::white);
     const char16_t code = text[0].unicode();
-    if (breaksLine(code))
+    const auto prepared = pass.outlines.find(code);
+    if (prepared != pass.outlines.end()) {
+        // As Qt fills a large glyph: with the pen's brush, nothing for no outline.
+        if (!prepared->second.isEmpty())
+            onto.fillPath(prepared->second, onto.pen().brush());
+    } else if (breaksLine(code))
         FirstLine(code, onto.font(), &image).draw(onto);
     else if (plainLayout)
-        onto.drawText(QPointF(0, lineBaseline), text);
+        onto.drawText(QPointF(0, pass.baseline), text);
     else
         onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
 }
@@ -185,10 +396,10 @@ QImage GlyphRenderer::render(int code)
         return QImage();
     text[0] = QChar(char16_t(code));
     const bool plainLayout = layoutIsPlain(raw, char16_t(code));
-    draw(painter, canvas, baseline, plainLayout);
+    draw(main, plainLayout);
     if (merge) {
         // Solid non-anti-aliased strokes laid over the soft anti-aliased edges.
-        draw(solidPainter, solid, solidBaseline, plainLayout);
+        draw(solidPass, plainLayout);
         darkenWith(canvas, solid);
     }
     QImage image = canvas.copy();
