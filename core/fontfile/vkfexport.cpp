@@ -489,13 +489,37 @@ bool isZeroBlock(const char *data, qint64 size)
 
 } // namespace
 
-FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes) {}
+FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes)
+{
+    if (auto *file = qobject_cast<QFileDevice *>(&out))
+        handle = file->handle();
+}
+
+bool FileStream::written(qint64 size)
+{
+#ifdef Q_OS_LINUX
+    unsynced += size;
+    if (handle >= 0 && unsynced >= WriteBackStep) {
+        unsynced = 0;
+        if (!static_cast<QFileDevice &>(out).flush())
+            return false;
+        // Only starts the writing: whatever it answers, the sync at the end decides.
+        const qint64 end = out.pos();
+        if (end > writtenBack)
+            ::sync_file_range(handle, writtenBack, end - writtenBack, SYNC_FILE_RANGE_WRITE);
+        writtenBack = end;
+    }
+#else
+    Q_UNUSED(size);
+#endif
+    return true;
+}
 
 bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
     if (out.pos() != offset && !out.seek(offset))
         return false;
-    return out.write(data, size) == size;
+    return out.write(data, size) == size && written(size);
 }
 
 bool FileStream::flushBlock()
@@ -511,7 +535,7 @@ bool FileStream::append(const char *data, qint64 size)
 {
     if (!holes) {
         length += size;
-        return out.write(data, size) == size;
+        return out.write(data, size) == size && written(size);
     }
     while (size > 0) {
         if (blockFill > 0 || size < Block) {

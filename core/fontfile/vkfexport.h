@@ -107,10 +107,17 @@ public:
 private:
     bool flushBlock();
     bool writeAt(qint64 offset, const char *data, qint64 size);
+    bool written(qint64 size);
 
     static constexpr int Block = 4096; // a hole can start at any multiple on common file systems
+    // Every this many bytes the system is asked to start putting them on
+    // disk, so that the final sync waits for the last few only.
+    static constexpr qint64 WriteBackStep = 1 << 20;
     QIODevice &out;
     bool holes;
+    int handle = -1; // of a file, for the early write-back
+    qint64 unsynced = 0;
+    qint64 writtenBack = 0; // where the last write-back ended
     qint64 length = 0; // bytes appended so far, the block's included
     int blockFill = 0; // bytes of the block at length - blockFill not yet written
     char block[Block];
