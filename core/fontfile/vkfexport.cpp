@@ -445,8 +445,12 @@ bool FileDestination::write(const std::function<bool(FileStream &)> &produce)
 {
     // A block device is not sequential, yet its old blocks must not show
     // through holes: only a new file gets them.
-    FileStream stream(*file, !direct && takesHoles(*file));
-    bool written = produce(stream) && stream.finish() && file->flush();
+    bool written = false;
+    {
+        // Gone, with its syncing, before the file is closed.
+        FileStream stream(*file, !direct && takesHoles(*file));
+        written = produce(stream) && stream.finish() && file->flush();
+    }
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flushed above.
     if (direct)
@@ -489,30 +493,97 @@ bool isZeroBlock(const char *data, qint64 size)
 
 } // namespace
 
+// Syncs a file's bytes to disk in a thread of its own while more are
+// written: putting them there at the end would keep the user waiting for
+// all of them. Its own failures are kept, since a sync that reported an
+// error would leave the final one none to report.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(int handle) : handle(handle), thread([this] { run(); }) {}
+    ~WriteBehind() { stop(); }
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    // More bytes have reached the system.
+    void request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++requested;
+        }
+        changed.notify_all();
+    }
+
+    bool failed() const { return syncFailed; }
+
+    // Waits for a sync under way; false when any failed.
+    bool stop()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        return !syncFailed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || requested != synced; });
+            if (stopping)
+                return;
+            const quint64 target = requested;
+            lock.unlock();
+#ifdef Q_OS_UNIX
+            if (::fdatasync(handle) != 0)
+                syncFailed = true;
+#endif
+            lock.lock();
+            synced = target;
+        }
+    }
+
+    const int handle;
+    std::mutex mutex;
+    std::condition_variable changed;
+    quint64 requested = 0;
+    quint64 synced = 0;
+    bool stopping = false;
+    std::atomic<bool> syncFailed{false};
+    std::thread thread;
+};
+
 FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes)
 {
-    if (auto *file = qobject_cast<QFileDevice *>(&out))
-        handle = file->handle();
+#ifdef Q_OS_UNIX
+    auto *file = qobject_cast<QFileDevice *>(&out);
+    if (file && file->handle() >= 0 && !file->isSequential())
+        writeBehind = std::make_unique<WriteBehind>(file->handle());
+#endif
 }
+
+// Stops the syncing before the file can be closed.
+FileStream::~FileStream() = default;
 
 bool FileStream::written(qint64 size)
 {
-#ifdef Q_OS_LINUX
+    if (!writeBehind)
+        return true;
     unsynced += size;
-    if (handle >= 0 && unsynced >= WriteBackStep) {
+    if (unsynced >= WriteBehindStep) {
         unsynced = 0;
         if (!static_cast<QFileDevice &>(out).flush())
             return false;
-        // Only starts the writing: whatever it answers, the sync at the end decides.
-        const qint64 end = out.pos();
-        if (end > writtenBack)
-            ::sync_file_range(handle, writtenBack, end - writtenBack, SYNC_FILE_RANGE_WRITE);
-        writtenBack = end;
+        writeBehind->request();
     }
-#else
-    Q_UNUSED(size);
-#endif
-    return true;
+    return !writeBehind->failed();
 }
 
 bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
@@ -591,6 +662,8 @@ bool FileStream::appendZeros(qint64 size)
 bool FileStream::finish()
 {
     if (blockFill > 0 && !flushBlock())
+        return false;
+    if (writeBehind && !writeBehind->stop())
         return false;
     if (!holes)
         return true;

@@ -99,6 +99,9 @@ class FileStream
 {
 public:
     FileStream(QIODevice &out, bool holes);
+    ~FileStream();
+    FileStream(const FileStream &) = delete;
+    FileStream &operator=(const FileStream &) = delete;
     bool append(const char *data, qint64 size);
     bool appendZeros(qint64 size);
     // Writes what is pending and gives the file its whole length.
@@ -110,14 +113,14 @@ private:
     bool written(qint64 size);
 
     static constexpr int Block = 4096; // a hole can start at any multiple on common file systems
-    // Every this many bytes the system is asked to start putting them on
-    // disk, so that the final sync waits for the last few only.
-    static constexpr qint64 WriteBackStep = 1 << 20;
+    // Every this many bytes a file's bytes so far are put on disk by a
+    // thread of the stream's own, so that the final sync waits for the last
+    // few only.
+    static constexpr qint64 WriteBehindStep = 1 << 20;
     QIODevice &out;
     bool holes;
-    int handle = -1; // of a file, for the early write-back
+    std::unique_ptr<class WriteBehind> writeBehind;
     qint64 unsynced = 0;
-    qint64 writtenBack = 0; // where the last write-back ended
     qint64 length = 0; // bytes appended so far, the block's included
     int blockFill = 0; // bytes of the block at length - blockFill not yet written
     char block[Block];
