@@ -117,7 +117,7 @@ void RecordMaker::write(int code, char *record)
             width = cellWidth;
     }
     writeRecord(record, custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                s.trims.top, cellWidth, cellHeight);
+                s.trims.top, cellWidth, cellHeight, custom ? QRect() : renderer.inked());
 }
 
 void RecordMaker::prepare(const int *codes, int count)

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -175,17 +176,21 @@ bool breaksLine(char16_t code)
 
 void darkenWith(QImage &image, const QImage &other)
 {
-    const int width = qMin(image.width(), other.width());
-    const int height = qMin(image.height(), other.height());
-    if (width <= 0 || height <= 0)
+    darkenWithin(image, other, image.rect());
+}
+
+void darkenWithin(QImage &image, const QImage &other, const QRect &area)
+{
+    const QRect both = area & image.rect() & other.rect();
+    if (both.isEmpty())
         return;
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     // Byte by byte: the alpha bytes are 0xff on both sides and stay so.
-    const int bytes = width * 4;
-    for (int y = 0; y < height; ++y) {
-        uchar *line = bits + y * stride;
-        const uchar *from = other.constScanLine(y);
+    const int bytes = both.width() * 4;
+    for (int y = both.top(); y <= both.bottom(); ++y) {
+        uchar *line = bits + y * stride + both.left() * 4;
+        const uchar *from = other.constScanLine(y) + both.left() * 4;
         int i = 0;
 #ifdef __SSE2__
         for (; i + 16 <= bytes; i += 16) {
@@ -246,6 +251,7 @@ void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QF
 {
     pass.painter = &onto;
     pass.image = &image;
+    pass.dirty = image.rect();
     pass.baseline = QFontMetricsF(font, &canvas).ascent();
     onto.begin(&image);
     setGlyphHints(onto, antialias);
@@ -370,19 +376,42 @@ bool GlyphRenderer::splitBatch(const QList<QPainterPath> &paths, Pass &pass,
     return slot == slotCodes.size() && markerContours == 0;
 }
 
+void GlyphRenderer::whiten(QImage &image, const QRect &area)
+{
+    // The same white as the painter's fillRect, at a fraction of its cost.
+    if (area == image.rect()) {
+        image.fill(Qt::white);
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y)) + area.left();
+        std::fill(line, line + area.width(), QRgb(0xffffffffu));
+    }
+}
+
 void GlyphRenderer::draw(Pass &pass, bool plainLayout)
 {
     QImage &image = *pass.image;
     QPainter &onto = *pass.painter;
-    // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
-    image.fill(Qt::white);
+    whiten(image, pass.dirty);
     const char16_t code = text[0].unicode();
     const auto prepared = pass.outlines.find(code);
     if (prepared != pass.outlines.end()) {
+        const QPainterPath &outline = prepared->second;
         // As Qt fills a large glyph: with the pen's brush, nothing for no outline.
-        if (!prepared->second.isEmpty())
-            onto.fillPath(prepared->second, onto.pen().brush());
-    } else if (breaksLine(code))
+        if (outline.isEmpty()) {
+            pass.dirty = QRect(0, 0, 0, 0);
+            return;
+        }
+        onto.fillPath(outline, onto.pen().brush());
+        // A fill covers no pixel beyond its control points; a pixel more on
+        // each side for the edges.
+        pass.dirty = outline.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1)
+                     & image.rect();
+        return;
+    }
+    pass.dirty = image.rect();
+    if (breaksLine(code))
         FirstLine(code, onto.font(), &image).draw(onto);
     else if (plainLayout)
         onto.drawText(QPointF(0, pass.baseline), text);
@@ -397,18 +426,26 @@ QImage GlyphRenderer::render(int code)
     text[0] = QChar(char16_t(code));
     const bool plainLayout = layoutIsPlain(raw, char16_t(code));
     draw(main, plainLayout);
+    lastInked = main.dirty;
     if (merge) {
-        // Solid non-anti-aliased strokes laid over the soft anti-aliased edges.
+        // Solid non-anti-aliased strokes laid over the soft anti-aliased
+        // edges; white outside its drawing, where it leaves the canvas as it is.
         draw(solidPass, plainLayout);
-        darkenWith(canvas, solid);
+        darkenWithin(canvas, solid, solidPass.dirty);
+        lastInked |= solidPass.dirty;
     }
     QImage image = canvas.copy();
     if (sharpen)
-        sharpenImage(image);
+        sharpenWithin(image, lastInked);
     return image;
 }
 
 void sharpenImage(QImage &image)
+{
+    sharpenWithin(image, image.rect());
+}
+
+void sharpenWithin(QImage &image, const QRect &area)
 {
     static const auto curve = [] {
         std::array<QRgb, 256> table{};
@@ -418,15 +455,15 @@ void sharpenImage(QImage &image)
         }
         return table;
     }();
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 0 || height <= 0)
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty())
         return;
+    const int width = inside.right() + 1;
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int y = 0; y < height; ++y) {
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        int x = 0;
+        int x = inside.left();
         while (x < width) {
 #ifdef __SSE2__
             // Most of a cell is white background, which the curve keeps:

@@ -44,6 +44,10 @@ public:
 
     QImage render(int code);
 
+    // Where the image render() last gave may differ from white; outside it
+    // is white.
+    QRect inked() const { return lastInked; }
+
     // Takes the outlines of these codes' glyphs from the font in one go,
     // where Qt fills glyphs as paths (above its glyph cache's size): Qt's own
     // drawing fetches each outline alone, and FreeType then reruns the
@@ -67,6 +71,8 @@ private:
         int markerContours = 0;
         // Each prepared code's outline where drawText would put it.
         std::unordered_map<int, QPainterPath> outlines;
+        // Where the image may differ from white; all of it before the first drawing.
+        QRect dirty;
     };
 
     void openPass(Pass &pass, QPainter &painter, QImage &image, const QFont &font, bool antialias);
@@ -74,6 +80,7 @@ private:
     static bool splitBatch(const QList<QPainterPath> &paths, Pass &pass,
                            const std::vector<int> &slotCodes);
     void draw(Pass &pass, bool plainLayout);
+    static void whiten(QImage &image, const QRect &area);
 
     QFont drawingFont;
     QFont solidFont;
@@ -84,6 +91,7 @@ private:
     QString text;
     Pass main;
     Pass solidPass;
+    QRect lastInked;
     QRawFont raw;
     // Never shared, so filling them under their open painters moves no buffer.
     QImage canvas;
@@ -96,9 +104,13 @@ private:
 // 32-bit images: each channel becomes the darker of the two, as the painter
 // computes it, but without its generic blending.
 void darkenWith(QImage &image, const QImage &other);
+// The same within an area only.
+void darkenWithin(QImage &image, const QImage &other, const QRect &area);
 
 // Applies the sharpen curve to every pixel, leaving opaque grays.
 void sharpenImage(QImage &image);
+// The same within an area only.
+void sharpenWithin(QImage &image, const QRect &area);
 
 // Rounds a layout size to whole pixels, halves upward.
 QSize roundedGlyphSize(const QSizeF &size);
