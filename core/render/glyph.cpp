@@ -150,6 +150,18 @@ private:
 // glyph's reach, so that its contours tell themselves apart.
 constexpr qreal MarkerDistance = 16384;
 
+// Exactly, not within QPointF's tolerance.
+bool samePlaces(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).x() != b.at(i).x() || a.at(i).y() != b.at(i).y())
+            return false;
+    }
+    return true;
+}
+
 // A glyph of the font with an outline, and how many contours it has.
 std::pair<quint32, int> markerGlyph(const QRawFont &raw)
 {
@@ -275,14 +287,15 @@ void GlyphRenderer::prepare(const int *codes, int count)
 {
     if (canvas.isNull())
         return;
-    preparePass(main, codes, count);
+    preparePass(main, codes, count, nullptr);
     if (merge)
-        preparePass(solidPass, codes, count);
+        preparePass(solidPass, codes, count, &main);
 }
 
-void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count)
+void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const Pass *earlier)
 {
     pass.outlines.clear();
+    pass.batchCodes.clear();
     if (!pass.filledAsPaths || !pass.raw.isValid() || pass.markerContours == 0)
         return;
     // Each code's glyphs as the painter's own layout shapes them, at the very
@@ -319,6 +332,17 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count)
     }
     if (slotCodes.empty())
         return;
+    // The same glyphs at the same places as the earlier pass's: the same
+    // outlines, since both fonts share the face and the size and differ in
+    // anti-aliasing alone.
+    if (earlier && !earlier->outlines.empty() && earlier->batchCodes == slotCodes
+        && earlier->batchGlyphs == glyphs && samePlaces(earlier->batchPositions, positions)) {
+        pass.outlines = earlier->outlines;
+        return;
+    }
+    pass.batchCodes = slotCodes;
+    pass.batchGlyphs = glyphs;
+    pass.batchPositions = positions;
     QGlyphRun batch;
     batch.setRawFont(pass.raw);
     batch.setGlyphIndexes(glyphs);

@@ -73,10 +73,14 @@ private:
         std::unordered_map<int, QPainterPath> outlines;
         // Where the image may differ from white; all of it before the first drawing.
         QRect dirty;
+        // The batch whose outlines were taken last.
+        std::vector<int> batchCodes;
+        QList<quint32> batchGlyphs;
+        QList<QPointF> batchPositions;
     };
 
     void openPass(Pass &pass, QPainter &painter, QImage &image, const QFont &font, bool antialias);
-    void preparePass(Pass &pass, const int *codes, int count);
+    void preparePass(Pass &pass, const int *codes, int count, const Pass *earlier);
     static bool splitBatch(const QList<QPainterPath> &paths, Pass &pass,
                            const std::vector<int> &slotCodes);
     void draw(Pass &pass, bool plainLayout);
