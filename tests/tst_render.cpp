@@ -228,6 +228,8 @@ private slots:
     void sizeUpdatedChain();
     void passesMatchPlainPathOverFont_data();
     void passesMatchPlainPathOverFont();
+    void preparedOutlinesMatchDrawing_data();
+    void preparedOutlinesMatchDrawing();
     void blackAndWhiteWithoutAntialiasing_data();
     void blackAndWhiteWithoutAntialiasing();
     void lineBreaksAreOneLine_data();
@@ -967,6 +969,64 @@ void RenderTest::passesMatchPlainPathOverFont()
                                      .arg(code, 4, 16, QLatin1Char('0'))
                                      .arg(o.aa).arg(o.merge).arg(o.sharpen)));
             QCOMPARE(fast.dotsPerMeterX(), 2835);
+        }
+    }
+}
+
+void RenderTest::preparedOutlinesMatchDrawing_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("points");
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString book = QStringLiteral("Book");
+    // 64 still draws from Qt's glyph cache, where nothing is prepared.
+    for (int points : {64, 65, 72, 99})
+        QTest::addRow("DejaVu Sans %d", points) << sans << book << points;
+    QTest::newRow("DejaVu Serif 99") << QStringLiteral("DejaVu Serif") << book << 99;
+    QTest::newRow("DejaVu Sans Oblique 80") << sans << QStringLiteral("Oblique") << 80;
+}
+
+// Outlines taken for a batch of codes at once are filled exactly as Qt fills
+// a large glyph it draws itself, over every glyph of the widest range and
+// the characters drawn otherwise (layout, borrowed glyphs) among them.
+void RenderTest::preparedOutlinesMatchDrawing()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, style);
+    QFETCH(int, points);
+    QFont font(family, points);
+    font.setStyleName(style);
+    QCOMPARE(QFontInfo(font).styleName(), style);
+    std::vector<int> codes;
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    for (int code = 32; code < 65535; ++code)
+        if (raw.supportsCharacter(uint(code)))
+            codes.push_back(code);
+    const int special[] = {0x000a, 0x00ad, 0x0085, 0x200b, 0x200d, 0x202e, 0x2028,
+                           0x2029, 0xfeff, 0xd800, 0x0301, 0x4e00, 0xac00, 0xe000};
+    codes.insert(codes.begin() + 100, std::begin(special), std::end(special));
+    const QSize cell = measureCell(font, points, 32, 65535, true);
+    struct Options
+    {
+        bool aa, merge, sharpen;
+    };
+    constexpr int Batch = 64;
+    for (const Options o : {Options{true, true, true}, Options{true, false, false},
+                            Options{false, false, false}, Options{false, true, false}}) {
+        GlyphRenderer drawn(font, points, cell.width(), cell.height(), o.aa, o.merge, o.sharpen);
+        GlyphRenderer prepared(font, points, cell.width(), cell.height(), o.aa, o.merge,
+                               o.sharpen);
+        for (std::size_t first = 0; first < codes.size(); first += Batch) {
+            const int count = int(qMin<std::size_t>(Batch, codes.size() - first));
+            prepared.prepare(codes.data() + first, count);
+            for (int i = 0; i < count; ++i) {
+                const int code = codes[first + std::size_t(i)];
+                if (prepared.render(code) != drawn.render(code))
+                    QFAIL(qPrintable(QStringLiteral("code 0x%1, aa %2 merge %3 differs")
+                                         .arg(code, 4, 16, QLatin1Char('0'))
+                                         .arg(o.aa).arg(o.merge)));
+            }
         }
     }
 }

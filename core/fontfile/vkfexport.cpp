@@ -117,7 +117,18 @@ void RecordMaker::write(int code, char *record)
             width = cellWidth;
     }
     writeRecord(record, custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                s.trims.top, cellWidth, cellHeight);
+                s.trims.top, cellWidth, cellHeight, custom ? QRect() : renderer.inked());
+}
+
+void RecordMaker::prepare(const int *codes, int count)
+{
+    std::vector<int> drawn;
+    drawn.reserve(std::size_t(qMax(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        if (!(chars && codes[i] >= 0 && codes[i] < CharStoreSize && chars[codes[i]].custom))
+            drawn.push_back(codes[i]);
+    }
+    renderer.prepare(drawn.data(), int(drawn.size()));
 }
 
 namespace {
@@ -268,6 +279,7 @@ private:
             std::memset(slot, 0, std::size_t(slotBytes));
             const std::size_t first = task * CodesPerTask;
             const std::size_t last = qMin(first + CodesPerTask, codes.size());
+            writer->prepare(codes.data() + first, int(last - first));
             for (std::size_t i = first; i < last; ++i)
                 writer->write(codes[i], slot + qint64(i - first) * header.recordSize());
         } catch (const std::bad_alloc &) {
@@ -433,8 +445,12 @@ bool FileDestination::write(const std::function<bool(FileStream &)> &produce)
 {
     // A block device is not sequential, yet its old blocks must not show
     // through holes: only a new file gets them.
-    FileStream stream(*file, !direct && takesHoles(*file));
-    bool written = produce(stream) && stream.finish() && file->flush();
+    bool written = false;
+    {
+        // Gone, with its syncing, before the file is closed.
+        FileStream stream(*file, !direct && takesHoles(*file));
+        written = produce(stream) && stream.finish() && file->flush();
+    }
     // QSaveFile::commit() misses an error of the final flush of its buffer
     // (a full disk) and would put the cut file in place: flushed above.
     if (direct)
@@ -477,13 +493,104 @@ bool isZeroBlock(const char *data, qint64 size)
 
 } // namespace
 
-FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes) {}
+// Syncs a file's bytes to disk in a thread of its own while more are
+// written: putting them there at the end would keep the user waiting for
+// all of them. Its own failures are kept, since a sync that reported an
+// error would leave the final one none to report.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(int handle) : handle(handle), thread([this] { run(); }) {}
+    ~WriteBehind() { stop(); }
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    // More bytes have reached the system.
+    void request()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++requested;
+        }
+        changed.notify_all();
+    }
+
+    bool failed() const { return syncFailed; }
+
+    // Waits for a sync under way; false when any failed.
+    bool stop()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stopping = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        return !syncFailed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || requested != synced; });
+            if (stopping)
+                return;
+            const quint64 target = requested;
+            lock.unlock();
+#ifdef Q_OS_UNIX
+            if (::fdatasync(handle) != 0)
+                syncFailed = true;
+#endif
+            lock.lock();
+            synced = target;
+        }
+    }
+
+    const int handle;
+    std::mutex mutex;
+    std::condition_variable changed;
+    quint64 requested = 0;
+    quint64 synced = 0;
+    bool stopping = false;
+    std::atomic<bool> syncFailed{false};
+    std::thread thread;
+};
+
+FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes)
+{
+#ifdef Q_OS_UNIX
+    auto *file = qobject_cast<QFileDevice *>(&out);
+    if (file && file->handle() >= 0 && !file->isSequential())
+        writeBehind = std::make_unique<WriteBehind>(file->handle());
+#endif
+}
+
+// Stops the syncing before the file can be closed.
+FileStream::~FileStream() = default;
+
+bool FileStream::written(qint64 size)
+{
+    if (!writeBehind)
+        return true;
+    unsynced += size;
+    if (unsynced >= WriteBehindStep) {
+        unsynced = 0;
+        if (!static_cast<QFileDevice &>(out).flush())
+            return false;
+        writeBehind->request();
+    }
+    return !writeBehind->failed();
+}
 
 bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
     if (out.pos() != offset && !out.seek(offset))
         return false;
-    return out.write(data, size) == size;
+    return out.write(data, size) == size && written(size);
 }
 
 bool FileStream::flushBlock()
@@ -499,7 +606,7 @@ bool FileStream::append(const char *data, qint64 size)
 {
     if (!holes) {
         length += size;
-        return out.write(data, size) == size;
+        return out.write(data, size) == size && written(size);
     }
     while (size > 0) {
         if (blockFill > 0 || size < Block) {
@@ -555,6 +662,8 @@ bool FileStream::appendZeros(qint64 size)
 bool FileStream::finish()
 {
     if (blockFill > 0 && !flushBlock())
+        return false;
+    if (writeBehind && !writeBehind->stop())
         return false;
     if (!holes)
         return true;

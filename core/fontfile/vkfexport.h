@@ -72,6 +72,10 @@ public:
     // size of zero bytes.
     void write(int code, char *record);
 
+    // Readies the drawing of the codes about to be written, all at once
+    // where that is faster (see GlyphRenderer::prepare).
+    void prepare(const int *codes, int count);
+
 private:
     ExportSettings s;
     int cellWidth;
@@ -95,6 +99,9 @@ class FileStream
 {
 public:
     FileStream(QIODevice &out, bool holes);
+    ~FileStream();
+    FileStream(const FileStream &) = delete;
+    FileStream &operator=(const FileStream &) = delete;
     bool append(const char *data, qint64 size);
     bool appendZeros(qint64 size);
     // Writes what is pending and gives the file its whole length.
@@ -103,10 +110,17 @@ public:
 private:
     bool flushBlock();
     bool writeAt(qint64 offset, const char *data, qint64 size);
+    bool written(qint64 size);
 
     static constexpr int Block = 4096; // a hole can start at any multiple on common file systems
+    // Every this many bytes a file's bytes so far are put on disk by a
+    // thread of the stream's own, so that the final sync waits for the last
+    // few only.
+    static constexpr qint64 WriteBehindStep = 1 << 20;
     QIODevice &out;
     bool holes;
+    std::unique_ptr<class WriteBehind> writeBehind;
+    qint64 unsynced = 0;
     qint64 length = 0; // bytes appended so far, the block's included
     int blockFill = 0; // bytes of the block at length - blockFill not yet written
     char block[Block];

@@ -132,7 +132,7 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
 }
 
 void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
-                 int trimLeft, int trimTop, int cellWidth, int cellHeight)
+                 int trimLeft, int trimTop, int cellWidth, int cellHeight, const QRect &inked)
 {
     record[0] = char(status);
     record[1] = char(charWidth);
@@ -144,10 +144,12 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
     const bool direct = image.format() == QImage::Format_RGB32
                         || image.format() == QImage::Format_ARGB32
                         || image.format() == QImage::Format_ARGB32_Premultiplied;
-    const int fromX = qMax(trimLeft, 0);
-    const int toX = qMin(trimLeft + cellWidth, image.width());
-    const int fromY = qMax(trimTop, 0);
-    const int toY = qMin(trimTop + cellHeight, image.height());
+    // White is ink 0, which the zero bytes hold already.
+    const QRect read = inked.isNull() ? image.rect() : inked & image.rect();
+    const int fromX = qMax(trimLeft, read.left());
+    const int toX = qMin(trimLeft + cellWidth, read.right() + 1);
+    const int fromY = qMax(trimTop, read.top());
+    const int toY = qMin(trimTop + cellHeight, read.bottom() + 1);
     if (image.format() == QImage::Format_Grayscale8) {
         // A gray byte is its own gray level.
         for (int y = fromY; y < toY; ++y) {

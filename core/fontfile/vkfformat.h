@@ -33,6 +33,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 
@@ -153,9 +154,11 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
                   int trimLeft, int trimTop, int cellWidth, int cellHeight);
 
 // Writes one record, as appendRecord does, over a record's size of zero
-// bytes at record.
+// bytes at record. Where the image is known white outside a rectangle, only
+// that rectangle (in image coordinates) is read.
 void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
-                 int trimLeft, int trimTop, int cellWidth, int cellHeight);
+                 int trimLeft, int trimTop, int cellWidth, int cellHeight,
+                 const QRect &inked = QRect());
 
 // Appends a record of status 0: all zero bytes.
 void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight);

@@ -3,11 +3,18 @@
 #include "core/render/gray.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -83,6 +90,95 @@ private:
     QTextLine line;
 };
 
+// Above this many pixels Qt fills glyphs as paths instead of drawing them
+// from its glyph cache.
+int largestCachedGlyph()
+{
+    const int asked = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+    return asked > 0 ? asked : 64;
+}
+
+// Keeps the paths painted on it, untransformed. Qt paints a glyph run on a
+// device of its own kind as one path, taking the outlines of all its glyphs
+// from the font at once.
+class PathRecorder : public QPaintDevice
+{
+public:
+    PathRecorder() : engine(this) {}
+    QPaintEngine *paintEngine() const override { return const_cast<Engine *>(&engine); }
+    const QList<QPainterPath> &paths() const { return engine.paths; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1 << 20; // the size, nowhere a limit
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(PathRecorder *device) : QPaintEngine(AllFeatures), device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPath(const QPainterPath &path) override { paths.append(path); }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        Type type() const override { return User; }
+
+        PathRecorder *device;
+        QList<QPainterPath> paths;
+    };
+    Engine engine;
+};
+
+// How far left of the cell a batch's marker glyph is placed, beyond any
+// glyph's reach, so that its contours tell themselves apart.
+constexpr qreal MarkerDistance = 16384;
+
+// Exactly, not within QPointF's tolerance.
+bool samePlaces(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).x() != b.at(i).x() || a.at(i).y() != b.at(i).y())
+            return false;
+    }
+    return true;
+}
+
+// A glyph of the font with an outline, and how many contours it has.
+std::pair<quint32, int> markerGlyph(const QRawFont &raw)
+{
+    for (const QChar c : QStringLiteral("H|.-_Iilo0")) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+        if (glyphs.size() != 1 || glyphs.first() == 0)
+            continue;
+        const QPainterPath path = raw.pathForGlyph(glyphs.first());
+        int contours = 0;
+        for (int e = 0; e < path.elementCount(); ++e)
+            contours += path.elementAt(e).isMoveTo() ? 1 : 0;
+        if (contours > 0)
+            return {glyphs.first(), contours};
+    }
+    return {0, 0};
+}
+
 } // namespace
 
 bool breaksLine(char16_t code)
@@ -92,17 +188,21 @@ bool breaksLine(char16_t code)
 
 void darkenWith(QImage &image, const QImage &other)
 {
-    const int width = qMin(image.width(), other.width());
-    const int height = qMin(image.height(), other.height());
-    if (width <= 0 || height <= 0)
+    darkenWithin(image, other, image.rect());
+}
+
+void darkenWithin(QImage &image, const QImage &other, const QRect &area)
+{
+    const QRect both = area & image.rect() & other.rect();
+    if (both.isEmpty())
         return;
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     // Byte by byte: the alpha bytes are 0xff on both sides and stay so.
-    const int bytes = width * 4;
-    for (int y = 0; y < height; ++y) {
-        uchar *line = bits + y * stride;
-        const uchar *from = other.constScanLine(y);
+    const int bytes = both.width() * 4;
+    for (int y = both.top(); y <= both.bottom(); ++y) {
+        uchar *line = bits + y * stride + both.left() * 4;
+        const uchar *from = other.constScanLine(y) + both.left() * 4;
         int i = 0;
 #ifdef __SSE2__
         for (; i + 16 <= bytes; i += 16) {
@@ -149,32 +249,196 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
     if (canvas.isNull())
         return;
     raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
-    baseline = QFontMetricsF(drawingFont, &canvas).ascent();
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
-    painter.begin(&canvas);
-    setGlyphHints(painter, antialias);
-    painter.setPen(QColor(Qt::black));
-    painter.setFont(drawingFont);
+    openPass(main, painter, canvas, drawingFont, antialias);
     if (merge) {
-        solidBaseline = QFontMetricsF(solidFont, &canvas).ascent();
         solid = blankGlyphImage(width, height);
-        solidPainter.begin(&solid);
-        setGlyphHints(solidPainter, false);
-        solidPainter.setPen(QColor(Qt::black));
-        solidPainter.setFont(solidFont);
+        openPass(solidPass, solidPainter, solid, solidFont, false);
     }
 }
 
-void GlyphRenderer::draw(QPainter &onto, QImage &image, qreal lineBaseline, bool plainLayout)
+void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QFont &font,
+                             bool antialias)
 {
-    // Filled directly: the same white as the painter's fillRect, at a fraction of its cost.
-    image.fill(Qt::white);
+    pass.painter = &onto;
+    pass.image = &image;
+    pass.dirty = image.rect();
+    pass.baseline = QFontMetricsF(font, &canvas).ascent();
+    onto.begin(&image);
+    setGlyphHints(onto, antialias);
+    onto.setPen(QColor(Qt::black));
+    onto.setFont(font);
+    // The painter's font is the one at the image's resolution.
+    const int pixels = QFontInfo(onto.font()).pixelSize();
+    const int cached = largestCachedGlyph();
+    // Where Qt places the glyph in whole 64ths of a pixel, as the outline
+    // taken here is placed; the batch's spacing must exceed any glyph.
+    pass.filledAsPaths = qint64(pixels) * pixels > qint64(cached) * cached
+                         && std::floor(pass.baseline * 64) == pass.baseline * 64
+                         && pixels * 16 < MarkerDistance / 2;
+    if (pass.filledAsPaths) {
+        pass.raw = QRawFont::fromFont(onto.font(), QFontDatabase::Any);
+        std::tie(pass.marker, pass.markerContours) = markerGlyph(pass.raw);
+    }
+}
+
+void GlyphRenderer::prepare(const int *codes, int count)
+{
+    if (canvas.isNull())
+        return;
+    preparePass(main, codes, count, nullptr);
+    if (merge)
+        preparePass(solidPass, codes, count, &main);
+}
+
+void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const Pass *earlier)
+{
+    pass.outlines.clear();
+    pass.batchCodes.clear();
+    if (!pass.filledAsPaths || !pass.raw.isValid() || pass.markerContours == 0)
+        return;
+    // Each code's glyphs as the painter's own layout shapes them, at the very
+    // place drawText at the baseline puts them: Qt converts the outline's
+    // curves there, and a shifted outline would round otherwise. A marker
+    // glyph far to the left follows each code's glyphs.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    std::vector<int> slotCodes;
+    QTextOption option;
+    option.setTextDirection(pass.painter->layoutDirection());
+    for (int i = 0; i < count; ++i) {
+        const char16_t code = char16_t(codes[i]);
+        if (breaksLine(code) || !layoutIsPlain(raw, code))
+            continue;
+        QTextLayout layout(layoutText(code), pass.painter->font(), pass.image);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.first().rawFont() != pass.raw)
+            continue; // drawn by drawText
+        const QList<quint32> indexes = runs.first().glyphIndexes();
+        const QList<QPointF> at = runs.first().positions();
+        for (qsizetype g = 0; g < indexes.size(); ++g) {
+            glyphs.append(indexes.at(g));
+            positions.append(QPointF(at.at(g).x(), at.at(g).y() - line.ascent() + pass.baseline));
+        }
+        glyphs.append(pass.marker);
+        positions.append(QPointF(-MarkerDistance, 0));
+        slotCodes.push_back(code);
+        pass.outlines[code].setFillRule(Qt::WindingFill);
+    }
+    if (slotCodes.empty())
+        return;
+    // The same glyphs at the same places as the earlier pass's: the same
+    // outlines, since both fonts share the face and the size and differ in
+    // anti-aliasing alone.
+    if (earlier && !earlier->outlines.empty() && earlier->batchCodes == slotCodes
+        && earlier->batchGlyphs == glyphs && samePlaces(earlier->batchPositions, positions)) {
+        pass.outlines = earlier->outlines;
+        return;
+    }
+    pass.batchCodes = slotCodes;
+    pass.batchGlyphs = glyphs;
+    pass.batchPositions = positions;
+    QGlyphRun batch;
+    batch.setRawFont(pass.raw);
+    batch.setGlyphIndexes(glyphs);
+    batch.setPositions(positions);
+    PathRecorder recorder;
+    {
+        QPainter recording(&recorder);
+        recording.drawGlyphRun(QPointF(0, 0), batch);
+    }
+    if (!splitBatch(recorder.paths(), pass, slotCodes)) {
+        pass.outlines.clear();
+    }
+}
+
+bool GlyphRenderer::splitBatch(const QList<QPainterPath> &paths, Pass &pass,
+                               const std::vector<int> &slotCodes)
+{
+    // Each contour back to its code, copied element by element; the marker's
+    // contours close a code.
+    std::size_t slot = 0;
+    int markerContours = 0;
+    bool inMarker = false;
+    QPainterPath *outline = nullptr;
+    for (const QPainterPath &path : paths) {
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPainterPath::Element element = path.elementAt(e);
+            if (element.isMoveTo()) {
+                inMarker = element.x < -MarkerDistance / 2;
+                if (inMarker) {
+                    outline = nullptr;
+                    if (++markerContours == pass.markerContours) {
+                        markerContours = 0;
+                        ++slot;
+                    }
+                    continue;
+                }
+                if (markerContours != 0 || slot >= slotCodes.size())
+                    return false;
+                outline = &pass.outlines[slotCodes[slot]];
+                outline->moveTo(element.x, element.y);
+            } else if (inMarker) {
+                continue;
+            } else if (!outline) {
+                return false;
+            } else if (element.isLineTo()) {
+                outline->lineTo(element.x, element.y);
+            } else if (element.isCurveTo() && e + 2 < path.elementCount()) {
+                const QPainterPath::Element second = path.elementAt(e + 1);
+                const QPainterPath::Element end = path.elementAt(e + 2);
+                outline->cubicTo(element.x, element.y, second.x, second.y, end.x, end.y);
+                e += 2;
+            }
+        }
+    }
+    return slot == slotCodes.size() && markerContours == 0;
+}
+
+void GlyphRenderer::whiten(QImage &image, const QRect &area)
+{
+    // The same white as the painter's fillRect, at a fraction of its cost.
+    if (area == image.rect()) {
+        image.fill(Qt::white);
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y)) + area.left();
+        std::fill(line, line + area.width(), QRgb(0xffffffffu));
+    }
+}
+
+void GlyphRenderer::draw(Pass &pass, bool plainLayout)
+{
+    QImage &image = *pass.image;
+    QPainter &onto = *pass.painter;
+    whiten(image, pass.dirty);
     const char16_t code = text[0].unicode();
+    const auto prepared = pass.outlines.find(code);
+    if (prepared != pass.outlines.end()) {
+        const QPainterPath &outline = prepared->second;
+        // As Qt fills a large glyph: with the pen's brush, nothing for no outline.
+        if (outline.isEmpty()) {
+            pass.dirty = QRect(0, 0, 0, 0);
+            return;
+        }
+        onto.fillPath(outline, onto.pen().brush());
+        // A fill covers no pixel beyond its control points; a pixel more on
+        // each side for the edges.
+        pass.dirty = outline.controlPointRect().toAlignedRect().adjusted(-1, -1, 1, 1)
+                     & image.rect();
+        return;
+    }
+    pass.dirty = image.rect();
     if (breaksLine(code))
         FirstLine(code, onto.font(), &image).draw(onto);
     else if (plainLayout)
-        onto.drawText(QPointF(0, lineBaseline), text);
+        onto.drawText(QPointF(0, pass.baseline), text);
     else
         onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
 }
@@ -185,19 +449,27 @@ QImage GlyphRenderer::render(int code)
         return QImage();
     text[0] = QChar(char16_t(code));
     const bool plainLayout = layoutIsPlain(raw, char16_t(code));
-    draw(painter, canvas, baseline, plainLayout);
+    draw(main, plainLayout);
+    lastInked = main.dirty;
     if (merge) {
-        // Solid non-anti-aliased strokes laid over the soft anti-aliased edges.
-        draw(solidPainter, solid, solidBaseline, plainLayout);
-        darkenWith(canvas, solid);
+        // Solid non-anti-aliased strokes laid over the soft anti-aliased
+        // edges; white outside its drawing, where it leaves the canvas as it is.
+        draw(solidPass, plainLayout);
+        darkenWithin(canvas, solid, solidPass.dirty);
+        lastInked |= solidPass.dirty;
     }
     QImage image = canvas.copy();
     if (sharpen)
-        sharpenImage(image);
+        sharpenWithin(image, lastInked);
     return image;
 }
 
 void sharpenImage(QImage &image)
+{
+    sharpenWithin(image, image.rect());
+}
+
+void sharpenWithin(QImage &image, const QRect &area)
 {
     static const auto curve = [] {
         std::array<QRgb, 256> table{};
@@ -207,15 +479,15 @@ void sharpenImage(QImage &image)
         }
         return table;
     }();
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 0 || height <= 0)
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty())
         return;
+    const int width = inside.right() + 1;
     uchar *const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int y = 0; y < height; ++y) {
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-        int x = 0;
+        int x = inside.left();
         while (x < width) {
 #ifdef __SSE2__
             // Most of a cell is white background, which the curve keeps:

@@ -3,9 +3,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QSize>
 #include <QSizeF>
+
+#include <unordered_map>
+#include <vector>
 
 // Glyph images are drawn and measured at 72 dpi, so that a font of N points
 // has an em of N pixels.
@@ -40,8 +44,47 @@ public:
 
     QImage render(int code);
 
+    // Where the image render() last gave may differ from white; outside it
+    // is white.
+    QRect inked() const { return lastInked; }
+
+    // Takes the outlines of these codes' glyphs from the font in one go,
+    // where Qt fills glyphs as paths (above its glyph cache's size): Qt's own
+    // drawing fetches each outline alone, and FreeType then reruns the
+    // font's set-up program for every glyph. render() of a prepared code
+    // fills the very path Qt would fill, with the same painter state.
+    void prepare(const int *codes, int count);
+
 private:
-    void draw(QPainter &onto, QImage &image, qreal baseline, bool plainLayout);
+    // One of the two drawings of a character: the font's, and the solid one
+    // laid over it.
+    struct Pass
+    {
+        QPainter *painter = nullptr;
+        QImage *image = nullptr;
+        // Where the top-left layout puts a lone character's baseline.
+        qreal baseline = 0;
+        bool filledAsPaths = false;
+        QRawFont raw;
+        // A glyph with an outline, which separates the codes of a batch.
+        quint32 marker = 0;
+        int markerContours = 0;
+        // Each prepared code's outline where drawText would put it.
+        std::unordered_map<int, QPainterPath> outlines;
+        // Where the image may differ from white; all of it before the first drawing.
+        QRect dirty;
+        // The batch whose outlines were taken last.
+        std::vector<int> batchCodes;
+        QList<quint32> batchGlyphs;
+        QList<QPointF> batchPositions;
+    };
+
+    void openPass(Pass &pass, QPainter &painter, QImage &image, const QFont &font, bool antialias);
+    void preparePass(Pass &pass, const int *codes, int count, const Pass *earlier);
+    static bool splitBatch(const QList<QPainterPath> &paths, Pass &pass,
+                           const std::vector<int> &slotCodes);
+    void draw(Pass &pass, bool plainLayout);
+    static void whiten(QImage &image, const QRect &area);
 
     QFont drawingFont;
     QFont solidFont;
@@ -50,9 +93,9 @@ private:
     bool merge;
     bool sharpen;
     QString text;
-    // Where the top-left layout puts a lone character's baseline.
-    qreal baseline = 0;
-    qreal solidBaseline = 0;
+    Pass main;
+    Pass solidPass;
+    QRect lastInked;
     QRawFont raw;
     // Never shared, so filling them under their open painters moves no buffer.
     QImage canvas;
@@ -65,9 +108,13 @@ private:
 // 32-bit images: each channel becomes the darker of the two, as the painter
 // computes it, but without its generic blending.
 void darkenWith(QImage &image, const QImage &other);
+// The same within an area only.
+void darkenWithin(QImage &image, const QImage &other, const QRect &area);
 
 // Applies the sharpen curve to every pixel, leaving opaque grays.
 void sharpenImage(QImage &image);
+// The same within an area only.
+void sharpenWithin(QImage &image, const QRect &area);
 
 // Rounds a layout size to whole pixels, halves upward.
 QSize roundedGlyphSize(const QSizeF &size);
