@@ -1,6 +1,8 @@
 #include "app/editorscrollarea.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QWheelEvent>
 
 EditorScrollArea::EditorScrollArea(QWidget *editor)
 {
@@ -30,4 +32,14 @@ bool EditorScrollArea::eventFilter(QObject *watched, QEvent *event)
     if (watched == widget() && event->type() == QEvent::Resize)
         updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+void EditorScrollArea::wheelEvent(QWheelEvent *event)
+{
+    // Ctrl with the wheel zooms beside a small editor as over it.
+    if ((event->modifiers() & Qt::ControlModifier) && widget()) {
+        QCoreApplication::sendEvent(widget(), event);
+        return;
+    }
+    QScrollArea::wheelEvent(event);
 }

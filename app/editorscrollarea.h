@@ -14,4 +14,7 @@ public:
 
     QSize sizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 };

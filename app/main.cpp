@@ -2,6 +2,7 @@
 #include "app/startoptions.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,8 +15,9 @@ int main(int argc, char *argv[])
     // The window holds the whole character store, too large for the stack.
     auto window = std::make_unique<MainWindow>();
     window->show();
+    // Once the event loop runs, so that an error window opens over the shown window.
     if (!file.isEmpty())
-        window->openFile(file);
+        QTimer::singleShot(0, window.get(), [&window, file] { window->openFile(file); });
     const int result = app.exec();
     window.reset();
     return result;

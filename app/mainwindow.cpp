@@ -26,6 +26,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->charListTW->installEventFilter(this);
     connect(ui->charListTW, &QTableWidget::currentCellChanged, this,
             [this](int row, int column) { followCurrentCell(row, column); });
+    // A size typed digit by digit would refit every custom character to
+    // each size on the way ("72" passes 7): the size counts once typed.
+    ui->fontSizeSB->setKeyboardTracking(false);
     setUpHistory();
     setUpFileShortcuts();
     setAcceptDrops(true);

@@ -55,6 +55,8 @@ void MainWindow::showFileError(const QString &message)
 {
     // A new window each time, so "don't show again" has no lasting effect.
     QErrorMessage window(this);
+    // Wide enough for a refusal's second line without scrolling.
+    window.setMinimumWidth(460);
     window.showMessage(message);
     window.exec();
 }

@@ -497,6 +497,13 @@ void DrawingTest::wheelZoomSteps()
     QCOMPARE(box->width(), 10 * width);
     wheel(-120 * 20, Qt::ControlModifier);
     QCOMPARE(box->width(), 2 * width);
+
+    // Beside the small editor the wheel zooms too.
+    QWidget *viewport = box->parentWidget();
+    QWheelEvent beside(QPointF(1, 1), viewport->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &beside);
+    QCOMPARE(box->width(), 3 * width);
 }
 
 // Shift with the right button opens the menu of the tools instead of

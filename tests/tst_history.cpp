@@ -82,6 +82,7 @@ private slots:
     void undoAndRedo_data();
     void undoAndRedo();
     void sizeStepsLoseNothing();
+    void typedSizeCountsOnce();
     void pressAndHoldIsOneStep();
     void stepOutsideRange();
     void keys();
@@ -283,6 +284,32 @@ void HistoryTest::sizeStepsLoseNothing()
     QCOMPARE(in.ui().fontSizeSB->value(), 8);
     QCOMPARE(*in.entry('W').image, edited);
     QCOMPARE(in.selectedChar(), int('W'));
+}
+
+// A size typed digit by digit counts once it is entered: "72" never passes
+// through 7, which would cut every custom character's right and bottom.
+void HistoryTest::typedSizeCountsOnce()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    editBlock(in, 'W');
+    const QImage edited = in.entry('W').image->convertToFormat(QImage::Format_RGB32);
+    const int steps = in.history().count();
+    showActive(*window);
+
+    QSpinBox *size = in.ui().fontSizeSB;
+    auto *text = size->findChild<QLineEdit *>();
+    QVERIFY(text);
+    size->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("72"));
+    QCOMPARE(size->value(), 8);
+    QTest::keyClick(text, Qt::Key_Return);
+
+    QCOMPARE(size->value(), 72);
+    QCOMPARE(in.history().count(), steps + 1);
+    const QImage fitted = in.entry('W').image->convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(fitted.copy(0, 0, edited.width(), edited.height()), edited);
 }
 
 // A held button repeats the edit; the whole press is one step.
