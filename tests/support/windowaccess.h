@@ -33,6 +33,7 @@ public:
     // A warm-up of the helpers waits for its moment or draws.
     bool exportWarming() const { return w.exportWarmTimer->isActive() || w.exportWarmer->running(); }
     vkf::ExportWarmer &exportWarmer() const { return *w.exportWarmer; }
+    vkf::ExportSettings exportSettings() const { return w.exportSettings(); }
     QUndoStack &history() const { return w.history; }
     const QString &currentFile() const { return w.currentFile; }
     // Takes the present state as the one a save would leave, as at start-up.
