@@ -346,15 +346,12 @@ struct ExportWarmer::State
         return current(mine);
     }
 
-    void warm(const ExportSettings &s, quint64 mine, int job, int jobs)
+    void warm(const ExportSettings &s, const std::vector<int> &codes, quint64 mine, int jobs)
     {
         if (!awaitOthers(mine, jobs))
             return;
         try {
             const FontFileHeader header = exportHeader(s);
-            const std::vector<int> codes = codesWithCharacters(s, header, nullptr);
-            if (job >= helperCount(jobs, codes.size()))
-                return;
             RecordMaker maker(s, header, nullptr);
             std::vector<char> record(std::size_t(header.recordSize()));
             for (std::size_t first = 0; first < codes.size(); first += CodesPerTask) {
@@ -397,10 +394,20 @@ ExportWarmer::~ExportWarmer()
 void ExportWarmer::start(const ExportSettings &settings)
 {
     stop();
-    const int jobs = helpers.maxThreadCount();
     // Codes the font lacks are not drawn, so the range bounds the helpers.
     const std::size_t range = std::size_t(qMax(0, settings.endChar - settings.startChar + 1));
-    if (helperCount(jobs, range) == 0 || exportProblem(settings) != ExportProblem::None)
+    if (helperCount(&helpers, range) == 0 || exportProblem(settings) != ExportProblem::None)
+        return;
+    // Found here, as a save finds them: the font's engines are this thread's.
+    std::shared_ptr<const std::vector<int>> codes;
+    try {
+        codes = std::make_shared<const std::vector<int>>(
+            codesWithCharacters(settings, exportHeader(settings), nullptr));
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    const int jobs = helperCount(&helpers, codes->size());
+    if (jobs == 0)
         return;
     quint64 mine = 0;
     {
@@ -411,8 +418,8 @@ void ExportWarmer::start(const ExportSettings &settings)
     }
     for (int job = 0; job < jobs; ++job) {
         std::shared_ptr<State> shared = state;
-        helpers.start([shared, settings, mine, job, jobs] {
-            shared->warm(settings, mine, job, jobs);
+        helpers.start([shared, settings, codes, mine, jobs] {
+            shared->warm(settings, *codes, mine, jobs);
             shared->ended();
         });
     }
