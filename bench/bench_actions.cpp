@@ -4,6 +4,9 @@
 // that baseline, the targets and the peak resident memory. Saving is also
 // timed with one helper thread, as a machine of two cores runs it; the first
 // save of the window and a save in one thread are printed beside the table.
+// The first save is timed as a user meets it: the window has stood idle
+// until its helper threads finished drawing the characters in the
+// background after the last change (the time that took goes to stderr).
 // The widest range at 32 and 99 points (first pixel edit, saves, loading,
 // peak memory, and vkftool info on the file) runs in a child process per
 // size, against FreeType at that size.

@@ -409,6 +409,10 @@ void ExportWarmer::start(const ExportSettings &settings)
     const int jobs = helperCount(&helpers, codes->size());
     if (jobs == 0)
         return;
+    // Ends the idle threads, and with them the fonts and glyphs they keep
+    // for earlier settings, which would otherwise pile up with every size
+    // or range the window has shown.
+    helpers.waitForDone();
     quint64 mine = 0;
     {
         std::lock_guard<std::mutex> lock(state->mutex);

@@ -157,8 +157,10 @@ public:
     ExportWarmer(const ExportWarmer &) = delete;
     ExportWarmer &operator=(const ExportWarmer &) = delete;
 
-    // Stops a warm-up under way, then warms for these settings. Nothing
-    // without helpers, or for settings a save would refuse.
+    // Stops a warm-up under way, then warms for these settings in fresh
+    // threads: the pool's idle ones end first, freeing what they keep of
+    // earlier settings. Nothing without helpers, or for settings a save
+    // would refuse.
     void start(const ExportSettings &settings);
     // Ends a warm-up under way at its next character, without waiting.
     void cancel();
