@@ -324,6 +324,23 @@ void keepExportHelpers(QThreadPool &pool)
     pool.setMaxThreadCount(qBound(0, QThread::idealThreadCount() - 1, MaxHelpers));
 }
 
+namespace {
+
+// The same font with a private part of its own: a font caches the engines
+// it finds for the thread that asked last, so one shared with a thread that
+// draws at the same time (the window's, another helper's) would race.
+QFont fontOfItsOwn(QFont font)
+{
+    const int size = font.pointSize();
+    if (size > 0) {
+        font.setPointSize(size + 1);
+        font.setPointSize(size);
+    }
+    return font;
+}
+
+} // namespace
+
 struct ExportWarmer::State
 {
     std::mutex mutex;
@@ -346,11 +363,12 @@ struct ExportWarmer::State
         return current(mine);
     }
 
-    void warm(const ExportSettings &s, const std::vector<int> &codes, quint64 mine, int jobs)
+    void warm(ExportSettings s, const std::vector<int> &codes, quint64 mine, int jobs)
     {
         if (!awaitOthers(mine, jobs))
             return;
         try {
+            s.font = fontOfItsOwn(s.font);
             const FontFileHeader header = exportHeader(s);
             RecordMaker maker(s, header, nullptr);
             std::vector<char> record(std::size_t(header.recordSize()));
