@@ -9,6 +9,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow)
 {
     vkf::keepExportHelpers(exportHelpers);
+    setUpExportWarming();
     // Nothing to free yet: clearChars must find no image.
     for (CharEntry &entry : chars)
         entry.custom = false;

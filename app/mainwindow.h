@@ -13,6 +13,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 class CharBox;
 class QCloseEvent;
@@ -22,6 +23,7 @@ class QAction;
 class QActionGroup;
 class EditorScrollArea;
 class ScreenPreviewWindow;
+class QTimer;
 class Ui_MainWindow;
 struct LcdLayout;
 struct LcdTrims;
@@ -29,6 +31,7 @@ struct LcdTrims;
 namespace vkf {
 struct CustomLoad;
 struct ExportSettings;
+class ExportWarmer;
 struct FontFileHeader;
 class FontFileData;
 } // namespace vkf
@@ -131,6 +134,9 @@ private:
     QString fileAtHandName() const;
     void setUpFileShortcuts();
     vkf::ExportSettings exportSettings() const;
+    void setUpExportWarming();
+    void scheduleExportWarming();
+    void warmExportHelpers();
     void restoreFromHeader(const vkf::FontFileHeader &header);
     void storeCustomChars(vkf::CustomLoad &load);
     static QString customLoadProblem(const vkf::CustomLoad &load);
@@ -175,6 +181,10 @@ private:
     CellCache cellCache;
     // Threads that help draw a save's characters, kept with their fonts.
     QThreadPool exportHelpers;
+    // Draws the characters in those threads after a change, ahead of a save.
+    std::unique_ptr<vkf::ExportWarmer> exportWarmer;
+    std::unique_ptr<vkf::ExportSettings> warmedSettings; // what it last drew or draws for
+    QTimer *exportWarmTimer = nullptr;
     QAction *screenPreviewAction;
     ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
     EditorScrollArea *editorArea = nullptr;

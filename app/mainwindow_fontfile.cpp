@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 
 #include <new>
 
@@ -61,6 +62,34 @@ void MainWindow::showFileError(const QString &message)
     window.exec();
 }
 
+namespace {
+
+// Whether a save with either draws the same characters the same way.
+bool drawsTheSame(const vkf::ExportSettings &a, const vkf::ExportSettings &b)
+{
+    return a.font == b.font && a.pointSize == b.pointSize && a.startChar == b.startChar
+           && a.endChar == b.endChar && a.antialias == b.antialias && a.merge == b.merge
+           && a.sharpen == b.sharpen && a.proportional == b.proportional
+           && a.maxCharWidth == b.maxCharWidth && a.maxCharHeight == b.maxCharHeight
+           && a.trims.top == b.trims.top && a.trims.bottom == b.trims.bottom
+           && a.trims.left == b.trims.left && a.trims.right == b.trims.right;
+}
+
+// After the last of a run of changes, and once the actions right after a
+// change have had the machine to themselves.
+constexpr int WarmingDelayMs = 150;
+
+} // namespace
+
+void MainWindow::setUpExportWarming()
+{
+    exportWarmer = std::make_unique<vkf::ExportWarmer>(exportHelpers);
+    exportWarmTimer = new QTimer(this);
+    exportWarmTimer->setSingleShot(true);
+    exportWarmTimer->setInterval(WarmingDelayMs);
+    connect(exportWarmTimer, &QTimer::timeout, this, &MainWindow::warmExportHelpers);
+}
+
 vkf::ExportSettings MainWindow::exportSettings() const
 {
     vkf::ExportSettings s;
@@ -85,6 +114,27 @@ vkf::ExportSettings MainWindow::exportSettings() const
     s.borderLeft = borderLeft;
     s.borderTop = borderTop;
     return s;
+}
+
+// The first save of a window would otherwise draw every character in
+// threads that have drawn none: Qt keeps each thread's glyphs to itself.
+void MainWindow::scheduleExportWarming()
+{
+    vkf::ExportSettings settings = exportSettings();
+    settings.font.setPointSize(settings.pointSize);
+    if (warmedSettings && drawsTheSame(*warmedSettings, settings))
+        return;
+    exportWarmer->cancel();
+    warmedSettings.reset();
+    exportWarmTimer->start();
+}
+
+void MainWindow::warmExportHelpers()
+{
+    vkf::ExportSettings settings = exportSettings();
+    settings.font.setPointSize(settings.pointSize);
+    warmedSettings = std::make_unique<vkf::ExportSettings>(settings);
+    exportWarmer->start(settings);
 }
 
 void MainWindow::setUpFileShortcuts()
@@ -168,6 +218,8 @@ bool MainWindow::saveFontFile(const QString &fileName)
     }
 
     setCursor(Qt::WaitCursor);
+    // Its threads are the save's now; what they have drawn stays theirs.
+    exportWarmer->stop();
     // The description then names the size the characters are rendered at.
     currentFont.setPointSize(ui->fontSizeSB->value());
     const vkf::SaveOutcome outcome = destination.writeFontFile(exportSettings(), chars, &exportHelpers);

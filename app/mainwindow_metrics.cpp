@@ -83,6 +83,7 @@ void MainWindow::optionsUpdated()
     showCellSetters();
     showScreenFit(layout, trims);
     updateModified();
+    scheduleExportWarming();
     // Every change of options, trims, spacing, size, range or font, and every
     // load, revert and first edit of a character, ends here.
     emit charactersChanged();

@@ -32,6 +32,7 @@ private slots:
     void writeFailureKeepsOldFile();
     void descriptionNamesSpinBoxSize();
     void widestRangeAt99Points();
+    void saveAndCloseWhileWarming();
 };
 
 void ExportTest::savedFile_data()
@@ -438,6 +439,38 @@ void ExportTest::widestRangeAt99Points()
             }
         }
     }
+}
+
+// The helper threads draw in the background after a change; a save right
+// after a further change, and closing the window, stop that drawing first.
+void ExportTest::saveAndCloseWhileWarming()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    Ui_MainWindow &ui = in.ui();
+    in.exportHelpers().setMaxThreadCount(3);
+    ui.antialiasCB->setChecked(true);
+    ui.mergeAACB->setChecked(true);
+    ui.darkenCB->setChecked(true);
+    setRange(ui, 32, 65535);
+    QTRY_VERIFY(in.exportWarmer().running());
+
+    ui.fontSizeSB->setValue(9);
+    QVERIFY(in.exportWarming());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("warming.vkf"));
+    DialogAnswerer answers;
+    in.saveFontFile(path);
+    QCOMPARE(answers.errorTexts(), QStringList());
+    vkf::ExportSettings settings = in.exportSettings();
+    QCOMPARE(settings.pointSize, 9);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == vkf::exportFontFile(settings, in.chars()));
+
+    ui.fontSizeSB->setValue(10);
+    QTRY_VERIFY(in.exportWarmer().running());
+    window.reset();
 }
 
 QTEST_MAIN(ExportTest)

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -607,9 +608,14 @@ void FileFormatTest::helpersWriteTheSameBytes_data()
     QTest::addColumn<bool>("sharpen");
     QTest::addColumn<bool>("proportional");
     QTest::addColumn<int>("trim");
+    // 0: none before the first save, 1: one done, 2: one stopped half way.
+    QTest::addColumn<int>("warming");
 
-    QTest::newRow("aa, merge, sharpen, proportional, trims") << true << true << true << true << 1;
-    QTest::newRow("no options") << false << false << false << false << 0;
+    QTest::newRow("aa, merge, sharpen, proportional, trims")
+        << true << true << true << true << 1 << 0;
+    QTest::newRow("no options") << false << false << false << false << 0 << 0;
+    QTest::newRow("warmed") << true << true << true << true << 1 << 1;
+    QTest::newRow("warm-up stopped") << true << true << true << true << 1 << 2;
 }
 
 void FileFormatTest::helpersWriteTheSameBytes()
@@ -619,6 +625,7 @@ void FileFormatTest::helpersWriteTheSameBytes()
     QFETCH(bool, sharpen);
     QFETCH(bool, proportional);
     QFETCH(int, trim);
+    QFETCH(int, warming);
 
     // The widest range, with custom characters the font has and lacks.
     vkf::ExportSettings s = dejaVuSettings(32, 65535);
@@ -646,6 +653,18 @@ void FileFormatTest::helpersWriteTheSameBytes()
     vkf::keepExportHelpers(helpers);
     // Helpers even where the machine runs one thread at a time.
     helpers.setMaxThreadCount(3);
+    vkf::ExportWarmer warmer(helpers);
+    if (warming > 0) {
+        // Drawn without the store: the warm-up's records are dropped.
+        warmer.start(s);
+        QVERIFY(warmer.running());
+        if (warming == 1)
+            QTRY_VERIFY_WITH_TIMEOUT(!warmer.running(), 30000);
+        else
+            QThread::msleep(20);
+        warmer.stop();
+        QVERIFY(!warmer.running());
+    }
     // Once with threads that start afresh, once with threads that have drawn before.
     for (int pass = 0; pass < 2; ++pass) {
         const QByteArray helped = vkf::exportFontFile(s, store.entries.data(), &helpers);

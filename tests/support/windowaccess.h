@@ -3,11 +3,13 @@
 #include "app/mainwindow.h"
 #include "app/charbox.h"
 #include "app/screenpreviewwindow.h"
+#include "core/fontfile/vkfexport.h"
 #include "tests/support/testfonts.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <QRawFont>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +30,10 @@ public:
     int borderLeft() const { return w.borderLeft; }
     int borderTop() const { return w.borderTop; }
     QThreadPool &exportHelpers() const { return w.exportHelpers; }
+    // A warm-up of the helpers waits for its moment or draws.
+    bool exportWarming() const { return w.exportWarmTimer->isActive() || w.exportWarmer->running(); }
+    vkf::ExportWarmer &exportWarmer() const { return *w.exportWarmer; }
+    vkf::ExportSettings exportSettings() const { return w.exportSettings(); }
     QUndoStack &history() const { return w.history; }
     const QString &currentFile() const { return w.currentFile; }
     // Takes the present state as the one a save would leave, as at start-up.
