@@ -42,7 +42,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The start-up state is what counts as saved until a save or a load.
     recordedPointSize = ui->fontSizeSB->value();
-    savedControls = recordedControls();
+    savedHeader = recordedHeader();
 }
 
 void MainWindow::placeCharBox()

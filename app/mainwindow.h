@@ -112,6 +112,7 @@ private:
                      bool pasted = false);
     QPoint editorPixel(QPoint position) const;
     void selectWithoutQuestion(int row, int column);
+    void showSelectedLabel();
     void selectFirstShownChar();
     void showCellSetters();
     void showScreenFit(const LcdLayout &layout, const LcdTrims &trims);
@@ -155,7 +156,7 @@ private:
     void endStroke();
     void undoStep();
     void redoStep();
-    QStringList recordedControls() const;
+    QByteArray recordedHeader() const;
     void markSaved(const QString &fileName);
     void updateModified();
     void updateTitle();
@@ -215,7 +216,7 @@ private:
     bool redrawingExample = false;
     // The point size of the latest settled state, for undoing a new one.
     int recordedPointSize = 0;
-    QStringList savedControls;
+    QByteArray savedHeader; // of the file last saved or loaded, or at start-up
     bool modified = false;
     QString currentFile;
     QString formTitle;

@@ -127,13 +127,18 @@ void MainWindow::selectFirstShownChar()
         selectWithoutQuestion(firstCell->row(), firstCell->column());
 }
 
+void MainWindow::showSelectedLabel()
+{
+    ui->selectedL->setText(tr("Selected: %1 (0x%2)")
+                               .arg(selectedChar)
+                               .arg(selectedChar, 4, 16, QLatin1Char('0')));
+}
+
 void MainWindow::selectWithoutQuestion(int row, int column)
 {
     ui->charListTW->setCurrentCell(row, column);
     selectedChar = static_cast<const TableCell *>(ui->charListTW->item(row, column))->code;
-    ui->selectedL->setText(tr("Selected: %1 (0x%2)")
-                               .arg(selectedChar)
-                               .arg(selectedChar, 4, 16, QLatin1Char('0')));
+    showSelectedLabel();
     updateExample();
 }
 
@@ -235,9 +240,7 @@ void MainWindow::charSelected(int row, int column)
     ui->revertPB->setEnabled(chars[selectedChar].custom);
     lastRow = row;
     lastCol = column;
-    ui->selectedL->setText(tr("Selected: %1 (0x%2)")
-                               .arg(selectedChar)
-                               .arg(selectedChar, 4, 16, QLatin1Char('0')));
+    showSelectedLabel();
     updateExample();
 }
 

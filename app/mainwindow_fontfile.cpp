@@ -116,12 +116,20 @@ vkf::ExportSettings MainWindow::exportSettings() const
     return s;
 }
 
+vkf::ExportSettings MainWindow::settingsAsSaved() const
+{
+    vkf::ExportSettings settings = exportSettings();
+    // A save sets the font to the spin box's size first.
+    settings.font.setPointSize(ui->fontSizeSB->value());
+    settings.description = settings.font.toString();
+    return settings;
+}
+
 // The first save of a window would otherwise draw every character in
 // threads that have drawn none: Qt keeps each thread's glyphs to itself.
 void MainWindow::scheduleExportWarming()
 {
-    vkf::ExportSettings settings = exportSettings();
-    settings.font.setPointSize(settings.pointSize);
+    const vkf::ExportSettings settings = settingsAsSaved();
     if (warmedSettings && drawsTheSame(*warmedSettings, settings))
         return;
     exportWarmer->cancel();
@@ -131,8 +139,7 @@ void MainWindow::scheduleExportWarming()
 
 void MainWindow::warmExportHelpers()
 {
-    vkf::ExportSettings settings = exportSettings();
-    settings.font.setPointSize(settings.pointSize);
+    const vkf::ExportSettings settings = settingsAsSaved();
     warmedSettings = std::make_unique<vkf::ExportSettings>(settings);
     exportWarmer->start(settings);
 }

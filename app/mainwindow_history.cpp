@@ -5,6 +5,8 @@
 
 #include "app/tablecell.h"
 #include "app/undocommands.h"
+#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/vkfformat.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -211,27 +213,16 @@ void MainWindow::restoreStore(const StoreState &state)
     ui->revertPB->setEnabled(chars[selectedChar].custom);
 }
 
-QStringList MainWindow::recordedControls() const
+QByteArray MainWindow::recordedHeader() const
 {
-    // The font as a save describes it.
-    QFont described(currentFont);
-    described.setPointSize(ui->fontSizeSB->value());
-    described.setStyleStrategy(QFont::PreferDefault);
-    QStringList controls{described.toString()};
-    for (const QSpinBox *box : {ui->fontSizeSB, ui->startSB, ui->endSB, ui->TrimTopSB,
-                                ui->TrimBottomSB, ui->TrimLeftSB, ui->TrimRightSB,
-                                ui->spaceRightSB, ui->spaceBelowSB})
-        controls << QString::number(box->value());
-    for (const QCheckBox *box : {ui->antialiasCB, ui->mergeAACB, ui->darkenCB,
-                                 ui->proportionalCB, ui->centerCB})
-        controls << QString::number(box->isChecked());
-    return controls;
+    // Everything of the settings that a file records is in its header.
+    return vkf::encodeHeader(vkf::exportHeader(settingsAsSaved()));
 }
 
 void MainWindow::markSaved(const QString &fileName)
 {
     currentFile = fileName;
-    savedControls = recordedControls();
+    savedHeader = recordedHeader();
     history.setClean();
     updateTitle();
     updateModified();
@@ -239,9 +230,9 @@ void MainWindow::markSaved(const QString &fileName)
 
 void MainWindow::updateModified()
 {
-    if (savedControls.isEmpty())
+    if (savedHeader.isEmpty())
         return; // still starting up
-    modified = !history.isClean() || recordedControls() != savedControls;
+    modified = !history.isClean() || recordedHeader() != savedHeader;
     // Only a title with the marker can show it.
     if (windowTitle().contains(QLatin1String("[*]")))
         setWindowModified(modified);

@@ -40,12 +40,3 @@ void MainWindow::showScreenPreview()
     screenPreview->raise();
     screenPreview->activateWindow();
 }
-
-vkf::ExportSettings MainWindow::settingsAsSaved() const
-{
-    vkf::ExportSettings settings = exportSettings();
-    // A save sets the font to the spin box's size first.
-    settings.font.setPointSize(ui->fontSizeSB->value());
-    settings.description = settings.font.toString();
-    return settings;
-}

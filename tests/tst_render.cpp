@@ -16,6 +16,17 @@
 
 namespace {
 
+// The codes of the widest range that the font itself has.
+std::vector<int> widestRangeCodes(const QFont &font)
+{
+    std::vector<int> codes;
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    for (int code = 32; code < 65535; ++code)
+        if (raw.supportsCharacter(uint(code)))
+            codes.push_back(code);
+    return codes;
+}
+
 constexpr int AlignTopLeft = Qt::AlignLeft | Qt::AlignTop;
 
 // The codes whose one-character layout Qt breaks into two lines: drawText
@@ -922,11 +933,7 @@ void RenderTest::passesMatchPlainPathOverFont()
     font.setStyleName(style);
     // The face asked for, not a stand-in of the family.
     QCOMPARE(QFontInfo(font).styleName(), style);
-    std::vector<int> codes;
-    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
-    for (int code = 32; code < 65535; ++code)
-        if (raw.supportsCharacter(uint(code)))
-            codes.push_back(code);
+    std::vector<int> codes = widestRangeCodes(font);
     QVERIFY(codes.size() > 3000);
 
     for (bool aa : {false, true}) {
@@ -998,11 +1005,7 @@ void RenderTest::preparedOutlinesMatchDrawing()
     QFont font(family, points);
     font.setStyleName(style);
     QCOMPARE(QFontInfo(font).styleName(), style);
-    std::vector<int> codes;
-    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
-    for (int code = 32; code < 65535; ++code)
-        if (raw.supportsCharacter(uint(code)))
-            codes.push_back(code);
+    std::vector<int> codes = widestRangeCodes(font);
     const int special[] = {0x000a, 0x00ad, 0x0085, 0x200b, 0x200d, 0x202e, 0x2028,
                            0x2029, 0xfeff, 0xd800, 0x0301, 0x4e00, 0xac00, 0xe000};
     codes.insert(codes.begin() + 100, std::begin(special), std::end(special));

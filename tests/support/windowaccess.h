@@ -40,7 +40,7 @@ public:
     void markUnmodified()
     {
         w.history.clear();
-        w.savedControls = w.recordedControls();
+        w.savedHeader = w.recordedHeader();
         w.updateModified();
     }
     // Null until first shown.
