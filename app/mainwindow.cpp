@@ -2,7 +2,9 @@
 
 #include "app/charbox.h"
 #include "app/editorscrollarea.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/exportwarmer.h"
+#include "core/fontfile/savepipeline.h"
 #include "ui_mainwindow.h"
 
 MainWindow::MainWindow(QWidget *parent)

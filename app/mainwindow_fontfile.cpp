@@ -4,8 +4,11 @@
 
 #include "app/editorsettings.h"
 #include "core/fontfile/customload.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/exportwarmer.h"
+#include "core/fontfile/filedestination.h"
 #include "core/fontfile/refusal.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
 #include "ui_mainwindow.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/tablecell.h"
 #include "app/undocommands.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
 #include "core/fontfile/vkfformat.h"
 #include "ui_mainwindow.h"
 

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/screenpreviewwindow.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

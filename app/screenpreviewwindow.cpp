@@ -1,7 +1,7 @@
 #include "app/screenpreviewwindow.h"
 
 #include "app/editorsettings.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
 #include "core/lcd/lcdlayout.h"
 #include "core/lcd/screenlayout.h"
 #include "core/lcd/unsavedfont.h"

@@ -2,6 +2,8 @@
 
 #include "tests/support/dialoganswerer.h"
 #include "core/fontfile/customload.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/render/glyph.h"
 #include "tests/support/fontfiles.h"

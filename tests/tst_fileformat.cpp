@@ -1,4 +1,7 @@
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/exportwarmer.h"
+#include "core/fontfile/filestream.h"
+#include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/render/cellmeasure.h"
 #include "tests/support/testfonts.h"

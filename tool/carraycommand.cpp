@@ -3,6 +3,8 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include "core/fontfile/filestream.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>

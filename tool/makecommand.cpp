@@ -4,7 +4,9 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/filestream.h"
+#include "core/fontfile/savepipeline.h"
 #include "core/lcd/lcdlayout.h"
 #include "core/render/cellmeasure.h"
 

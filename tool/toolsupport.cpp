@@ -1,7 +1,8 @@
 #include "tool/toolsupport.h"
 
+#include "core/fontfile/filedestination.h"
+#include "core/fontfile/filestream.h"
 #include "core/fontfile/refusal.h"
-#include "core/fontfile/vkfexport.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/filestream.h"
 #include "core/fontfile/vkfformat.h"
 
 #include <QCommandLineParser>

@@ -1,16 +1,10 @@
 #pragma once
 
+#include "core/render/celltrims.h"
+
 // The VKD612's screen in pixels.
 constexpr int LcdWidth = 244;
 constexpr int LcdHeight = 68;
-
-struct LcdTrims
-{
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-};
 
 // How the grid of character cells fills the screen.
 struct LcdLayout

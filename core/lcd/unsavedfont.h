@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/recordmaker.h"
 #include "core/lcd/screenfont.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/charentry.h"

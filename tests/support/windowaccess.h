@@ -3,7 +3,8 @@
 #include "app/mainwindow.h"
 #include "app/charbox.h"
 #include "app/screenpreviewwindow.h"
-#include "core/fontfile/vkfexport.h"
+#include "core/fontfile/exportsettings.h"
+#include "core/fontfile/exportwarmer.h"
 #include "tests/support/testfonts.h"
 #include "ui_mainwindow.h"
 

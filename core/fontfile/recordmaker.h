@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/fontfile/exportsettings.h"
+#include "core/render/cellmeasure.h"
+#include "core/render/charentry.h"
+#include "core/render/glyph.h"
+#include "core/fontfile/vkfformat.h"
+
+namespace vkf {
+
+// Whether a save writes a character for code of its range: custom in the
+// store (chars may be null), or one the font has.
+bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code);
+
+// Makes records as a save writes them, one code at a time: a custom
+// character from the store, any other drawn from the font. Qt's font engines
+// belong to the thread that made them: one maker per thread.
+class RecordMaker
+{
+public:
+    RecordMaker(const ExportSettings &settings, const FontFileHeader &header,
+                const CharEntry *chars);
+    RecordMaker(const RecordMaker &) = delete;
+    RecordMaker &operator=(const RecordMaker &) = delete;
+
+    // Writes the record of a code that holds a character over a record's
+    // size of zero bytes.
+    void write(int code, char *record);
+
+    // Readies the drawing of the codes about to be written, all at once
+    // where that is faster (see GlyphRenderer::prepare).
+    void prepare(const int *codes, int count);
+
+private:
+    ExportSettings s;
+    int cellWidth;
+    int cellHeight;
+    const CharEntry *chars;
+    GlyphMeasurer widthMeasurer;
+    GlyphRenderer renderer;
+};
+
+} // namespace vkf
