@@ -1,79 +1,238 @@
 #include "app/mainwindow.h"
 
 #include "app/charbox.h"
-#include "app/editorscrollarea.h"
-#include "core/fontfile/exportsettings.h"
-#include "core/fontfile/exportwarmer.h"
-#include "core/fontfile/savepipeline.h"
+#include "app/charselection.h"
+#include "app/chartableview.h"
+#include "app/glypheditorview.h"
+#include "app/metricspanel.h"
+#include "app/screenpreviewwindow.h"
 #include "ui_mainwindow.h"
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow)
-{
-    vkf::keepExportHelpers(exportHelpers);
-    setUpExportWarming();
-    // Nothing to free yet: clearChars must find no image.
-    for (CharEntry &entry : chars)
-        entry.custom = false;
-    clearChars();
-    selectedChar = 32;
+#include <QAction>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
 
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow), doc(new FontDocument), ownsDocument(true)
+{
+    setUp();
+}
+
+MainWindow::MainWindow(FontDocument *document, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow), doc(document), ownsDocument(false)
+{
+    setUp();
+}
+
+void MainWindow::setUp()
+{
     ui->setupUi(this);
     formTitle = windowTitle();
-    charBox = new CharBox();
-    placeCharBox();
-    connect(charBox, &CharBox::mouseEvent, this, &MainWindow::exampleChanged);
-    connect(charBox, &CharBox::editStarted, this, &MainWindow::beginStroke);
-    connect(charBox, &CharBox::editFinished, this, &MainWindow::endStroke);
-    setUpEditorTools();
-    ui->charListTW->installEventFilter(this);
-    connect(ui->charListTW, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column) { followCurrentCell(row, column); });
-    // A size typed digit by digit would refit every custom character to
-    // each size on the way ("72" passes 7): the size counts once typed.
-    ui->fontSizeSB->setKeyboardTracking(false);
+    selection = new CharSelection(this);
+
+    GlyphEditorWidgets editorWidgets;
+    editorWidgets.place = ui->charVL;
+    editorWidgets.widthBox = ui->custCharPropWidthSB;
+    editorWidgets.revertButton = ui->revertPB;
+    editorWidgets.hintLabel = ui->label_18;
+    editorWidgets.selectedLabel = ui->selectedL;
+    editor = new GlyphEditorView(doc, selection, editorWidgets, this);
+
+    MetricsLabels labels;
+    labels.font = ui->fontL;
+    labels.charSize = ui->charSizeL;
+    labels.lcdSizeCaption = ui->lcdSizeLabelL;
+    labels.lcdSize = ui->LCDSizeL;
+    labels.bordersLeftRight = ui->borders1L;
+    labels.bordersTopBottom = ui->borders2L;
+    metrics = new MetricsPanel(doc, labels, this);
+
+    table = new CharTableView(doc, selection, ui->charListTW, ui->showAllCB, this);
+
+    bindSettings();
     setUpHistory();
     setUpFileShortcuts();
     setAcceptDrops(true);
     setUpScreenPreview();
 
-    calcMaxCharSize();
-    updateTable();
-    optionsUpdated();
-    charSelected(0, 1);
+    connect(doc, &FontDocument::modifiedChanged, this, [this](bool modified) {
+        // Only a title with the marker can show it.
+        if (windowTitle().contains(QLatin1String("[*]")))
+            setWindowModified(modified);
+    });
+    connect(doc, &FontDocument::fileNameChanged, this, &MainWindow::updateTitle);
+    connect(doc, &FontDocument::charRestored, table, &CharTableView::showRestoredChar);
 
-    // The start-up state is what counts as saved until a save or a load.
-    recordedPointSize = ui->fontSizeSB->value();
-    savedHeader = recordedHeader();
-}
-
-void MainWindow::placeCharBox()
-{
-    // In a scroll area: a large cell scrolls instead of growing the window.
-    editorArea = new EditorScrollArea(charBox);
-    editorArea->setObjectName(QStringLiteral("charBoxSA"));
-    ui->charVL->addWidget(editorArea);
+    showSettings();
+    metrics->showMetrics();
+    table->updateTable();
+    table->charSelected(0, 1);
+    updateTitle();
 }
 
 MainWindow::~MainWindow()
 {
-    // The history is freed after the form: it must not report to a window
-    // half gone.
-    history.disconnect(this);
-    // Nor may the table, which goes after the form's pointers.
-    ui->charListTW->removeEventFilter(this);
-    ui->charListTW->disconnect(this);
-    clearChars();
+    // The views go with the form; the document must not report to them.
+    doc->disconnect(this);
+    for (QObject *view : std::initializer_list<QObject *>{table, editor, metrics})
+        doc->disconnect(view);
+    if (screenPreview)
+        doc->disconnect(screenPreview);
+    if (ownsDocument)
+        delete doc;
     delete ui;
 }
 
-void MainWindow::clearChars()
+int MainWindow::selectedChar() const
 {
-    for (CharEntry &entry : chars) {
-        if (entry.custom && entry.image)
-            delete entry.image;
-        entry.custom = false;
-        entry.image = nullptr;
-        entry.width = -1;
+    return selection->code();
+}
+
+void MainWindow::bindSettings()
+{
+    using Field = FontDocument::Field;
+    // One document change per user change; the controls then show what the
+    // document settled on.
+    const auto number = [this](QSpinBox *box, Field field) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
+            doc->setField(field, value);
+            showSettings();
+        });
+    };
+    const auto option = [this](QCheckBox *box, Field field) {
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            doc->setField(field, on ? 1 : 0);
+            showSettings();
+        });
+    };
+    // A size typed digit by digit would refit every custom character to
+    // each size on the way ("72" passes 7): the size counts once typed.
+    ui->fontSizeSB->setKeyboardTracking(false);
+    number(ui->fontSizeSB, Field::PointSize);
+    number(ui->startSB, Field::Start);
+    number(ui->endSB, Field::End);
+    option(ui->antialiasCB, Field::Antialias);
+    option(ui->mergeAACB, Field::Merge);
+    option(ui->darkenCB, Field::Sharpen);
+    option(ui->proportionalCB, Field::Proportional);
+    option(ui->centerCB, Field::Center);
+    number(ui->TrimTopSB, Field::TrimTop);
+    number(ui->TrimBottomSB, Field::TrimBottom);
+    number(ui->TrimLeftSB, Field::TrimLeft);
+    number(ui->TrimRightSB, Field::TrimRight);
+    number(ui->spaceRightSB, Field::SpaceRight);
+    number(ui->spaceBelowSB, Field::SpaceBelow);
+    connect(ui->fontSelectionPB, &QPushButton::clicked, this, &MainWindow::showFontSelection);
+    connect(ui->exportPB, &QPushButton::clicked, this, &MainWindow::exportToFile);
+    connect(ui->loadPB, &QPushButton::clicked, this, &MainWindow::loadFromFile);
+    connect(doc, &FontDocument::changed, this, [this](FontDocument::Changes what) {
+        if (what & (FontDocument::SettingsChange | FontDocument::CellChange))
+            showSettings();
+    });
+}
+
+void MainWindow::showSettings()
+{
+    const FontSettings &s = doc->settings();
+    const auto showNumber = [](QSpinBox *box, int value, int maximum = -1) {
+        const QSignalBlocker quiet(box);
+        if (maximum >= 0)
+            box->setMaximum(maximum);
+        box->setValue(value);
+    };
+    const auto showOption = [](QCheckBox *box, bool on, bool enabled = true) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+        box->setEnabled(enabled);
+    };
+    showNumber(ui->fontSizeSB, s.pointSize);
+    showNumber(ui->startSB, s.startChar);
+    showNumber(ui->endSB, s.endChar);
+    showOption(ui->antialiasCB, s.antialias);
+    // Merge and sharpen act on the anti-aliased drawing only.
+    showOption(ui->mergeAACB, s.merge, s.antialias);
+    showOption(ui->darkenCB, s.sharpen, s.antialias);
+    showOption(ui->proportionalCB, s.proportional);
+    showOption(ui->centerCB, s.center);
+    const int widthTrim = maxTrimFor(doc->maxCharWidth());
+    const int heightTrim = maxTrimFor(doc->maxCharHeight());
+    showNumber(ui->TrimTopSB, s.trims.top, heightTrim);
+    showNumber(ui->TrimBottomSB, s.trims.bottom, heightTrim);
+    showNumber(ui->TrimLeftSB, s.trims.left, widthTrim);
+    showNumber(ui->TrimRightSB, s.trims.right, widthTrim);
+    showNumber(ui->spaceRightSB, s.spaceRight);
+    showNumber(ui->spaceBelowSB, s.spaceBelow);
+}
+
+namespace {
+
+QList<QKeySequence> redoKeys()
+{
+    // Both usual keys, whatever the platform binds.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!keys.contains(key))
+            keys << key;
     }
+    return keys;
+}
+
+} // namespace
+
+void MainWindow::setUpHistory()
+{
+    auto *undo = new QAction(tr("Undo"), this);
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Undo));
+    // A press still held is a step of its own, taken back first.
+    connect(undo, &QAction::triggered, this, [this] {
+        editor->endStroke();
+        doc->undo();
+    });
+    addAction(undo);
+    auto *redo = new QAction(tr("Redo"), this);
+    redo->setObjectName(QStringLiteral("redoAction"));
+    redo->setShortcuts(redoKeys());
+    connect(redo, &QAction::triggered, this, [this] {
+        editor->endStroke();
+        doc->redo();
+    });
+    addAction(redo);
+}
+
+void MainWindow::updateTitle()
+{
+    const QString &file = doc->fileName();
+    if (file.isEmpty())
+        return;
+    setWindowFilePath(file);
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(QFileInfo(file).fileName(), formTitle));
+    setWindowModified(doc->isModified());
+}
+
+bool MainWindow::askOverwriteCustomChars()
+{
+    QMessageBox question;
+    question.setText(tr("Overwrite Custom Characters?"));
+    question.setInformativeText(tr("Do you wish to overwrite custom charcters with new font?"));
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::showFontSelection()
+{
+    editor->endStroke();
+    // The size the window shows, not the font's own.
+    QFont initial = doc->currentFont();
+    initial.setPointSize(doc->settings().pointSize);
+    bool confirmed = false;
+    const QFont chosen = QFontDialog::getFont(&confirmed, initial, this);
+    if (!confirmed)
+        return;
+    // Without a custom character there is nothing to overwrite: go on as No does.
+    const bool drop = doc->chars().hasCustom() && askOverwriteCustomChars();
+    doc->chooseFont(chosen, drop);
 }

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/screenpreviewwindow.h"
-#include "core/fontfile/exportsettings.h"
+#include "app/glypheditorview.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -15,6 +15,7 @@ void MainWindow::setUpScreenPreview()
     screenPreviewAction->setShortcut(QKeySequence(Qt::Key_F5));
     addAction(screenPreviewAction);
     connect(screenPreviewAction, &QAction::triggered, this, &MainWindow::showScreenPreview);
+    editor->addMenuAction(screenPreviewAction);
 
     // A menu of its own rather than the table's actions: an action in both
     // the window's and the table's list would make F5 ambiguous.
@@ -32,9 +33,8 @@ void MainWindow::showTableMenu(const QPoint &position)
 void MainWindow::showScreenPreview()
 {
     if (!screenPreview) {
-        screenPreview = new ScreenPreviewWindow([this] { return settingsAsSaved(); }, chars, this);
+        screenPreview = new ScreenPreviewWindow(doc, this);
         screenPreview->setObjectName(QStringLiteral("screenPreviewWindow"));
-        connect(this, &MainWindow::charactersChanged, screenPreview, &ScreenPreviewWindow::editorChanged);
     }
     screenPreview->show();
     screenPreview->raise();

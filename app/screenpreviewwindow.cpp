@@ -1,7 +1,7 @@
 #include "app/screenpreviewwindow.h"
 
 #include "app/editorsettings.h"
-#include "core/fontfile/exportsettings.h"
+#include "core/document/fontdocument.h"
 #include "core/lcd/lcdlayout.h"
 #include "core/lcd/screenlayout.h"
 #include "core/lcd/unsavedfont.h"
@@ -76,10 +76,11 @@ private:
     int shownScale = 0;
 };
 
-ScreenPreviewWindow::ScreenPreviewWindow(std::function<vkf::ExportSettings()> settings,
-                                         const CharEntry *chars, QWidget *parent)
-    : QWidget(parent, Qt::Window), settingsAsSaved(std::move(settings)), chars(chars)
+ScreenPreviewWindow::ScreenPreviewWindow(const FontDocument *document, QWidget *parent)
+    : QWidget(parent, Qt::Window), document(document)
 {
+    // Once for a run of changes: the document says so after them.
+    connect(document, &FontDocument::saveContentChanged, this, &ScreenPreviewWindow::editorChanged);
     setWindowTitle(tr("Screen Preview"));
 
     const QSettings stored = editorSettings();
@@ -138,10 +139,8 @@ QImage ScreenPreviewWindow::picture() const
 void ScreenPreviewWindow::editorChanged()
 {
     // A hidden window draws when it is shown again.
-    if (!isVisible() || refreshPending)
-        return;
-    refreshPending = true;
-    QMetaObject::invokeMethod(this, &ScreenPreviewWindow::refresh, Qt::QueuedConnection);
+    if (isVisible())
+        refresh();
 }
 
 void ScreenPreviewWindow::showEvent(QShowEvent *event)
@@ -152,8 +151,7 @@ void ScreenPreviewWindow::showEvent(QShowEvent *event)
 
 void ScreenPreviewWindow::refresh()
 {
-    refreshPending = false;
-    const vkf::ExportSettings settings = settingsAsSaved();
+    const vkf::ExportSettings settings = document->exportSettings();
     QStringList notes;
     switch (vkf::exportProblem(settings)) {
     case vkf::ExportProblem::NoCell:
@@ -166,7 +164,7 @@ void ScreenPreviewWindow::refresh()
         break;
     }
     if (notes.isEmpty()) {
-        font = std::make_unique<UnsavedFont>(settings, chars, font.get());
+        font = std::make_unique<UnsavedFont>(settings, document->chars().data(), font.get());
         const TextLayout layout = layoutText(*font, textEdit->toPlainText());
         shownScreen = drawScreen(*font, layout);
         if (!layout.missing.isEmpty()) {

@@ -1,22 +1,17 @@
 #pragma once
 
-#include "core/render/charentry.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
 class QPlainTextEdit;
 class QSpinBox;
 class ScreenView;
+class FontDocument;
 class UnsavedFont;
-
-namespace vkf {
-struct ExportSettings;
-}
 
 // The module's 244 x 68 screen showing a text the user types, drawn from the
 // font a save would write now. Characters the font lacks show as empty cells
@@ -27,10 +22,7 @@ class ScreenPreviewWindow : public QWidget
     Q_OBJECT
 
 public:
-    // settings gives the settings exactly as a save would take them now;
-    // chars is the character store the save reads.
-    ScreenPreviewWindow(std::function<vkf::ExportSettings()> settings, const CharEntry *chars,
-                        QWidget *parent = nullptr);
+    ScreenPreviewWindow(const FontDocument *document, QWidget *parent = nullptr);
     ~ScreenPreviewWindow() override;
 
     // The screen as last drawn, one pixel per screen pixel.
@@ -39,8 +31,7 @@ public:
     QImage picture() const;
 
 public slots:
-    // Something a save writes may have changed: redrawn once the events in
-    // hand are handled, so that a chain of changes draws once.
+    // Something a save writes may have changed.
     void editorChanged();
     // Redraws now.
     void refresh();
@@ -53,8 +44,7 @@ private:
     void storeScale();
     void showNotes(const QStringList &notes);
 
-    std::function<vkf::ExportSettings()> settingsAsSaved;
-    const CharEntry *chars;
+    const FontDocument *document;
     // The latest font drawn, whose characters from the font the next one
     // takes over while the settings stay.
     std::unique_ptr<UnsavedFont> font;
@@ -62,6 +52,5 @@ private:
     QSpinBox *scaleBox;
     ScreenView *screenView;
     QLabel *notesLabel;
-    bool refreshPending = false;
     QImage shownScreen;
 };

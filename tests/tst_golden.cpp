@@ -31,7 +31,7 @@ struct History
 
 History historyOf(MainWindow &window)
 {
-    const QUndoStack &stack = MainWindowAccess(window).history();
+    const QUndoStack &stack = *window.document()->history();
     History history;
     for (int i = 0; i < stack.count(); ++i)
         history.texts << stack.text(i);

@@ -4,10 +4,10 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include "core/document/fontsettings.h"
 #include "core/fontfile/exportsettings.h"
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
-#include "core/lcd/lcdlayout.h"
 #include "core/render/cellmeasure.h"
 
 #include <QFontDatabase>
@@ -18,14 +18,7 @@ namespace {
 
 const QString Command = QStringLiteral("make");
 
-// The editor's spin box limits.
-constexpr int MinPointSize = 4;
-constexpr int MaxPointSize = 99;
-constexpr int MinStart = 32;
-constexpr int MaxStart = 65534;
-constexpr int MinEnd = 126;
-constexpr int MaxEnd = 65535;
-constexpr int MaxSpacing = 10;
+using namespace SettingLimits;
 
 QList<int> numberList(const QString &option, const QString &text, int count, const QString &shape)
 {
@@ -67,9 +60,8 @@ QString installedFamily(const QString &family)
     return QString();
 }
 
-// The font as the editor holds it when it saves: the font dialog's choice
-// (or a font file's description), at the point size of the size spin box,
-// with the strategy that every redraw of its preview leaves in it.
+// The font as the font dialog would give it, or as a font file's
+// description has it.
 QFont requestedFont(const QCommandLineParser &parser, int pointSize)
 {
     const QString request = requiredValue(parser, QStringLiteral("font"),
@@ -99,20 +91,17 @@ QFont requestedFont(const QCommandLineParser &parser, int pointSize)
                  .arg(family, font.styleName(),
                       QFontDatabase::styles(family).join(QLatin1String(", "))));
 
-    font.setStyleStrategy(QFont::NoFontMerging);
-    font.setPointSize(pointSize);
-    return font;
+    return recordedFont(font, pointSize);
 }
 
-vkf::ExportSettings requestedSettings(const QCommandLineParser &parser)
+FontSettings requestedSettings(const QCommandLineParser &parser)
 {
-    vkf::ExportSettings s;
+    FontSettings s;
     requiredValue(parser, QStringLiteral("size"), QStringLiteral("--size 8"));
     s.pointSize = numberOption(parser, QStringLiteral("size"), 0, MinPointSize, MaxPointSize);
     parseRange(requiredValue(parser, QStringLiteral("range"), QStringLiteral("--range 32-126")),
                &s.startChar, &s.endChar);
     s.font = requestedFont(parser, s.pointSize);
-    s.description = s.font.toString();
 
     s.antialias = parser.isSet(QStringLiteral("antialias"));
     s.merge = parser.isSet(QStringLiteral("merge"));
@@ -146,15 +135,6 @@ vkf::ExportSettings requestedSettings(const QCommandLineParser &parser)
     return s;
 }
 
-int clampedTrim(int trim, int maximum, const char *side, QStringList *notes)
-{
-    if (trim <= maximum)
-        return trim;
-    *notes << QStringLiteral("the %1 trim is lowered from %2 to %3, half the cell.")
-                  .arg(QLatin1String(side)).arg(trim).arg(maximum);
-    return maximum;
-}
-
 void checkExportable(const vkf::ExportSettings &s)
 {
     switch (vkf::exportProblem(s)) {
@@ -170,33 +150,26 @@ void checkExportable(const vkf::ExportSettings &s)
     }
 }
 
-// What the editor's metrics pass makes of the settings before a save: merge
-// and sharpen only with anti-aliasing, the cell measured over the range,
-// each trim at most half the cell, and the borders of the resulting grid.
-// What it changed is said in notes.
-vkf::ExportSettings settledSettings(vkf::ExportSettings s, QStringList *notes)
+// The settings as the editor settles them before a save, with the cell
+// measured over the range; what settling changed is said in notes.
+vkf::ExportSettings settledExportSettings(const FontSettings &asked, QStringList *notes)
 {
-    if (!s.antialias && (s.merge || s.sharpen)) {
+    const QSize cell = measureCell(asked.font, asked.pointSize, asked.startChar, asked.endChar,
+                                   asked.antialias);
+    SettlingNotes settling;
+    const FontSettings settled = settledSettings(asked, cell, &settling);
+    if (settling.mergeOrSharpenDropped)
         *notes << QStringLiteral("--merge and --sharpen act on anti-aliased characters only "
                                  "and are dropped without --antialias.");
-        s.merge = false;
-        s.sharpen = false;
+    const std::pair<const char *, SettlingNotes::Lowered> trims[] = {
+        {"left", settling.left}, {"right", settling.right}, {"top", settling.top},
+        {"bottom", settling.bottom}};
+    for (const auto &[side, lowered] : trims) {
+        if (lowered.asked >= 0)
+            *notes << QStringLiteral("the %1 trim is lowered from %2 to %3, half the cell.")
+                          .arg(QLatin1String(side)).arg(lowered.asked).arg(lowered.kept);
     }
-
-    const QSize cell = measureCell(s.font, s.pointSize, s.startChar, s.endChar, s.antialias);
-    s.maxCharWidth = cell.width();
-    s.maxCharHeight = cell.height();
-
-    s.trims.left = clampedTrim(s.trims.left, maxTrimFor(s.maxCharWidth), "left", notes);
-    s.trims.right = clampedTrim(s.trims.right, maxTrimFor(s.maxCharWidth), "right", notes);
-    s.trims.top = clampedTrim(s.trims.top, maxTrimFor(s.maxCharHeight), "top", notes);
-    s.trims.bottom = clampedTrim(s.trims.bottom, maxTrimFor(s.maxCharHeight), "bottom", notes);
-
-    const LcdLayout layout = computeLcdLayout(s.maxCharWidth, s.maxCharHeight, s.trims,
-                                              s.spaceRight, s.spaceBelow, s.center);
-    s.borderLeft = layout.borderLeft;
-    s.borderTop = layout.borderTop;
-    return s;
+    return exportSettingsOf(settled, cell);
 }
 
 } // namespace
@@ -245,7 +218,7 @@ int runMake(const QStringList &arguments)
     const QString output = requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf"));
 
     QStringList notes;
-    const vkf::ExportSettings settings = settledSettings(requestedSettings(parser), &notes);
+    const vkf::ExportSettings settings = settledExportSettings(requestedSettings(parser), &notes);
     checkExportable(settings);
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);

@@ -39,8 +39,8 @@ CustomLoad loadCustomChars(const FontFileData &file, bool everyCharacter)
             LoadedChar loaded;
             loaded.code = code;
             loaded.width = file.charWidth(code);
-            loaded.image = std::make_unique<QImage>(file.recordImage(code, QImage::Format_Grayscale8));
-            if (loaded.image->isNull()) {
+            loaded.image = file.recordImage(code, QImage::Format_Grayscale8);
+            if (loaded.image.isNull()) {
                 // Null for want of memory, or for a record that could not be read.
                 QByteArray record(h.recordSize(), Qt::Uninitialized);
                 load.problem = file.readRecord(code, record.data()) ? LoadProblem::OutOfMemory

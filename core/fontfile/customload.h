@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <memory>
 #include <vector>
 
 namespace vkf {
@@ -15,7 +14,7 @@ struct LoadedChar
 {
     int code = 0;
     int width = 0;
-    std::unique_ptr<QImage> image; // 8-bit gray, as the record reads back
+    QImage image; // 8-bit gray, as the record reads back
 };
 
 enum class LoadProblem {

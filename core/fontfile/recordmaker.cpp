@@ -9,7 +9,7 @@ namespace vkf {
 
 bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code)
 {
-    const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom;
+    const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom();
     return custom || presence.has(code);
 }
 
@@ -29,10 +29,10 @@ RecordMaker::RecordMaker(const ExportSettings &s, const FontFileHeader &header,
 void RecordMaker::write(int code, char *record)
 {
     const CharEntry *entry = chars && code >= 0 && code < CharStoreSize ? &chars[code] : nullptr;
-    const bool custom = entry && entry->custom;
+    const bool custom = entry && entry->custom();
     if (!custom)
         checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
-    const QImage image = custom ? *entry->image : renderer.render(code);
+    const QImage image = custom ? entry->image : renderer.render(code);
     // A drawing that could not get its memory would be saved blank.
     if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
         throw std::bad_alloc();
@@ -52,7 +52,7 @@ void RecordMaker::prepare(const int *codes, int count)
     std::vector<int> drawn;
     drawn.reserve(std::size_t(qMax(count, 0)));
     for (int i = 0; i < count; ++i) {
-        if (!(chars && codes[i] >= 0 && codes[i] < CharStoreSize && chars[codes[i]].custom))
+        if (!(chars && codes[i] >= 0 && codes[i] < CharStoreSize && chars[codes[i]].custom()))
             drawn.push_back(codes[i]);
     }
     renderer.prepare(drawn.data(), int(drawn.size()));

@@ -23,7 +23,7 @@ bool UnsavedFont::drawSame(const vkf::ExportSettings &a, const vkf::ExportSettin
 
 bool UnsavedFont::isCustom(int code) const
 {
-    return chars && code >= 0 && code < CharStoreSize && chars[code].custom;
+    return chars && code >= 0 && code < CharStoreSize && chars[code].custom();
 }
 
 UnsavedFont::~UnsavedFont() = default;

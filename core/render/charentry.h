@@ -2,12 +2,19 @@
 
 #include <QImage>
 
-// One record of the character store. image is set exactly while custom is.
+// One record of the character store, by value: the image is shared until
+// written, and a null image means the character is not custom.
 struct CharEntry
 {
-    bool custom;
-    QImage *image;
-    int width; // proportional width of a custom character; -1 when cleared
+    QImage image;
+    int width = -1; // proportional width of a custom character; -1 when cleared
+
+    bool custom() const { return !image.isNull(); }
+    bool operator==(const CharEntry &other) const
+    {
+        return width == other.width && image == other.image;
+    }
+    bool operator!=(const CharEntry &other) const { return !(*this == other); }
 };
 
 // Codes 0..65534: every code a range can hold.

@@ -64,24 +64,24 @@ QStringList tableOf(const QTableWidget *table)
 EditorState stateOf(MainWindow &window)
 {
     MainWindowAccess in(window);
+    const FontDocument &document = in.document();
     EditorState s;
-    s.window << QStringLiteral("font ") + in.currentFont().toString()
+    s.window << QStringLiteral("font ") + document.currentFont().toString()
              << QStringLiteral("selected %1").arg(in.selectedChar())
-             << QStringLiteral("cell %1 x %2").arg(in.maxCharWidth()).arg(in.maxCharHeight())
-             << QStringLiteral("borders %1 %2").arg(in.borderLeft()).arg(in.borderTop())
+             << QStringLiteral("cell %1 x %2").arg(document.maxCharWidth()).arg(document.maxCharHeight())
+             << QStringLiteral("borders %1 %2").arg(document.borderLeft()).arg(document.borderTop())
              << QStringLiteral("cursor %1").arg(int(window.cursor().shape()));
     s.controls = controlsOf(window);
     s.table = tableOf(in.ui().charListTW);
     s.preview = in.charBox()->pixmap().toImage();
     s.store.resize(CharStoreSize);
     for (int c = 0; c < CharStoreSize; ++c) {
-        const CharEntry &e = in.entry(c);
+        const CharEntry &e = document.charAt(c);
         StoredChar &stored = s.store[size_t(c)];
-        stored.custom = e.custom;
+        stored.custom = e.custom();
         stored.width = e.width;
-        stored.hasImage = e.image != nullptr;
-        if (e.image)
-            stored.image = *e.image; // shared: a later change in place detaches
+        stored.hasImage = !e.image.isNull();
+        stored.image = e.image; // shared: a later change in place detaches
     }
     return s;
 }
@@ -133,10 +133,12 @@ std::unique_ptr<MainWindow> editedWindow()
     Ui_MainWindow &ui = in.ui();
     setRange(ui, 40, 200);
     setOptions(ui, {false, false, false, false, false}, {2, 2, 2, 2}, 2, 3);
-    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
-    in.makeCustom(122, patternImage(in.maxCharWidth(), in.maxCharHeight(), 2), 4);
-    in.makeCustom(150, patternImage(in.maxCharWidth(), in.maxCharHeight(), 3), 5);
-    in.updateTable();
-    in.charSelected(1, 3);
+    FontDocument &document = in.document();
+    const int width = document.maxCharWidth();
+    const int height = document.maxCharHeight();
+    makeCustom(document, 65, patternImage(width, height, 1), 3);
+    makeCustom(document, 122, patternImage(width, height, 2), 4);
+    makeCustom(document, 150, patternImage(width, height, 3), 5);
+    in.table().charSelected(1, 3);
     return window;
 }

@@ -1,0 +1,553 @@
+#include "core/document/fontdocument.h"
+
+#include "core/document/documentcommands.h"
+#include "core/fontfile/exportwarmer.h"
+#include "core/fontfile/filedestination.h"
+#include "core/fontfile/vkfformat.h"
+#include "core/render/glyph.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <new>
+
+namespace {
+
+QString stepText(const char *source)
+{
+    return QCoreApplication::translate("UndoCommands", source);
+}
+
+QString fieldStepText(FontDocument::Field field)
+{
+    using Field = FontDocument::Field;
+    switch (field) {
+    case Field::PointSize:
+        return stepText("Change point size");
+    case Field::Start:
+        return stepText("Change start character");
+    case Field::End:
+        return stepText("Change end character");
+    case Field::Antialias:
+        return stepText("Change anti-aliasing");
+    case Field::Merge:
+        return stepText("Change merge");
+    case Field::Sharpen:
+        return stepText("Change sharpening");
+    case Field::Proportional:
+        return stepText("Change proportional spacing");
+    case Field::Center:
+        return stepText("Change centring");
+    case Field::TrimTop:
+        return stepText("Change top trim");
+    case Field::TrimBottom:
+        return stepText("Change bottom trim");
+    case Field::TrimLeft:
+        return stepText("Change left trim");
+    case Field::TrimRight:
+        return stepText("Change right trim");
+    case Field::SpaceRight:
+        return stepText("Change spacing right");
+    case Field::SpaceBelow:
+        return stepText("Change spacing below");
+    }
+    return QString();
+}
+
+FontSettings withField(FontSettings s, FontDocument::Field field, int value)
+{
+    using Field = FontDocument::Field;
+    switch (field) {
+    case Field::PointSize: s.pointSize = value; break;
+    case Field::Start: s.startChar = value; break;
+    case Field::End: s.endChar = value; break;
+    case Field::Antialias: s.antialias = value != 0; break;
+    case Field::Merge: s.merge = value != 0; break;
+    case Field::Sharpen: s.sharpen = value != 0; break;
+    case Field::Proportional: s.proportional = value != 0; break;
+    case Field::Center: s.center = value != 0; break;
+    case Field::TrimTop: s.trims.top = value; break;
+    case Field::TrimBottom: s.trims.bottom = value; break;
+    case Field::TrimLeft: s.trims.left = value; break;
+    case Field::TrimRight: s.trims.right = value; break;
+    case Field::SpaceRight: s.spaceRight = value; break;
+    case Field::SpaceBelow: s.spaceBelow = value; break;
+    }
+    return s;
+}
+
+// After the last of a run of changes, and once the actions right after a
+// change have had the machine to themselves.
+constexpr int WarmingDelayMs = 150;
+
+} // namespace
+
+FontDocument::FontDocument(QObject *parent) : QObject(parent)
+{
+    vkf::keepExportHelpers(helpers);
+    exportWarmer = std::make_unique<vkf::ExportWarmer>(helpers);
+    warmTimer = new QTimer(this);
+    warmTimer->setSingleShot(true);
+    warmTimer->setInterval(WarmingDelayMs);
+    connect(warmTimer, &QTimer::timeout, this, &FontDocument::warm);
+    connect(&undoStack, &QUndoStack::indexChanged, this, &FontDocument::updateModified);
+
+    applySettings(FontSettings());
+    // The start counts as saved until a save or a load.
+    savedHeader = recordedHeader();
+    scheduleWarming();
+}
+
+FontDocument::~FontDocument()
+{
+    // The commands report to the document as they go.
+    undoStack.disconnect(this);
+    undoStack.clear();
+}
+
+LcdLayout FontDocument::layout() const
+{
+    return computeLcdLayout(cellSize.width(), cellSize.height(), current.trims, current.spaceRight,
+                            current.spaceBelow, current.center);
+}
+
+vkf::ExportSettings FontDocument::exportSettings() const
+{
+    return exportSettingsOf(current, cellSize);
+}
+
+QImage FontDocument::renderChar(int code) const
+{
+    const CharEntry &entry = store[code];
+    if (entry.custom())
+        // Drawn as it always was, whatever the store keeps it as.
+        return entry.image.convertToFormat(QImage::Format_RGB32);
+    return renderGlyph(current.font, current.pointSize, code, cellSize.width(), cellSize.height(),
+                       current.antialias, current.merge, current.sharpen);
+}
+
+QSize FontDocument::getCharSize(int code) const
+{
+    return measureGlyph(current.font, current.pointSize, code, current.antialias);
+}
+
+FontDocument::Changes FontDocument::applySettings(const FontSettings &wanted)
+{
+    const FontSettings limited = limitedSettings(wanted);
+    const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
+                                      limited.endChar, limited.antialias);
+    const FontSettings settled = settledSettings(limited, cell);
+    Changes what;
+    if (settled != current)
+        what |= SettingsChange;
+    if (cell != cellSize)
+        what |= CellChange;
+    current = settled;
+    cellSize = cell;
+    return what;
+}
+
+void FontDocument::resizeChars()
+{
+    // A font with none of the range has no cell to fit to: keep the images
+    // until a real cell is measured.
+    if (cellSize.width() <= 0 || cellSize.height() <= 0)
+        return;
+    for (int code : store.customCodes()) {
+        CharEntry entry = store[code];
+        entry.image = fittedGlyph(entry.image, cellSize.width(), cellSize.height());
+        store.set(code, entry);
+    }
+}
+
+void FontDocument::setField(Field field, int value)
+{
+    if (field == Field::PointSize) {
+        setPointSize(value);
+        return;
+    }
+    const FontSettings limited = limitedSettings(withField(current, field, value));
+    const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
+                                      limited.endChar, limited.antialias);
+    const FontSettings after = settledSettings(limited, cell);
+    if (after == current)
+        return;
+    push(new SettingsCommand(this, current, after, field, fieldStepText(field)));
+}
+
+FontDocument::StoreState FontDocument::storeState() const
+{
+    return {current, store.keptEntries()};
+}
+
+namespace {
+
+bool sameState(const FontSettings &a, const std::vector<std::pair<int, CharEntry>> &entriesA,
+               const FontSettings &b, const std::vector<std::pair<int, CharEntry>> &entriesB)
+{
+    return a == b && entriesA == entriesB;
+}
+
+} // namespace
+
+void FontDocument::setPointSize(int pointSize)
+{
+    FontSettings wanted = current;
+    wanted.pointSize = pointSize;
+    if (limitedSettings(wanted).pointSize == current.pointSize)
+        return;
+    pushStoreStep(stepText("Change point size"), [this, wanted] {
+        applySettings(wanted);
+        resizeChars();
+    });
+}
+
+void FontDocument::chooseFont(const QFont &font, bool dropCustomChars)
+{
+    FontSettings wanted = current;
+    wanted.font = font;
+    wanted.pointSize = font.pointSize();
+    pushStoreStep(stepText("Choose font"), [this, wanted, dropCustomChars] {
+        if (dropCustomChars)
+            store.clear();
+        applySettings(wanted);
+        resizeChars();
+    });
+}
+
+void FontDocument::pushStoreStep(const QString &text, const std::function<void()> &change)
+{
+    // The state after is made here and put back: the step's redo makes it.
+    StoreState before = storeState();
+    change();
+    StoreState after = storeState();
+    setStoreState(before);
+    if (sameState(before.settings, before.entries, after.settings, after.entries))
+        return;
+    push(new StoreCommand(this, std::move(before), std::move(after), text));
+}
+
+FontDocument::Changes FontDocument::setStoreState(const StoreState &state)
+{
+    const std::vector<int> customsBefore = store.customCodes();
+    store.clear();
+    for (const auto &[code, entry] : state.entries)
+        store.set(code, entry);
+    Changes what = applySettings(state.settings) | StoreChange;
+    if (store.customCodes() != customsBefore)
+        what |= CustomSetChange;
+    return what;
+}
+
+void FontDocument::putStore(const StoreState &state)
+{
+    announce(setStoreState(state));
+}
+
+void FontDocument::putSettings(const FontSettings &settings)
+{
+    announce(applySettings(settings));
+}
+
+void FontDocument::putChar(int code, const CharEntry &entry)
+{
+    const bool customSetChanges = store[code].custom() != entry.custom();
+    store.set(code, entry);
+    announce(customSetChanges ? CharacterChange | CustomSetChange : Changes(CharacterChange), code);
+    if (!pushing)
+        emit charRestored(code);
+}
+
+CharEntry FontDocument::customFromPicture(int code) const
+{
+    CharEntry entry;
+    entry.image = compactGlyph(renderChar(code));
+    entry.width = current.proportional ? getCharSize(code).width() : cellSize.width();
+    return entry;
+}
+
+void FontDocument::changeChar(int code, const QString &text,
+                              const std::function<void(QImage &)> &change, int stroke)
+{
+    // A cell without area has no picture to change.
+    if (!validCode(code) || cellSize.width() <= 0 || cellSize.height() <= 0)
+        return;
+    const CharEntry &before = store[code];
+    CharEntry after = before.custom() ? before : customFromPicture(code);
+    if (!after.custom())
+        return;
+    change(after.image);
+    after.image = compactGlyph(after.image);
+    if (after == before)
+        return;
+    push(new CharCommand(this, code, before, std::move(after), text,
+                         stroke != 0 ? CharCommand::Stroke : CharCommand::Single, stroke));
+}
+
+bool FontDocument::createBlankChar(int code)
+{
+    if (!validCode(code))
+        return false;
+    CharEntry blank;
+    blank.image = QImage(cellSize.width(), cellSize.height(), QImage::Format_Grayscale8);
+    if (blank.image.isNull())
+        return false;
+    setGlyphResolution(blank.image);
+    blank.image.fill(Qt::white);
+    blank.width = current.proportional ? SettingLimits::MinCharWidth : cellSize.width();
+    push(new CharCommand(this, code, store[code], std::move(blank), stepText("Create character")));
+    return true;
+}
+
+void FontDocument::revertChar(int code)
+{
+    if (!validCode(code) || !store[code].custom())
+        return;
+    CharEntry after = store[code];
+    after.image = QImage();
+    push(new CharCommand(this, code, store[code], std::move(after), stepText("Revert character")));
+}
+
+void FontDocument::setCharWidth(int code, int width)
+{
+    if (!validCode(code) || !store[code].custom() || store[code].width == width)
+        return;
+    CharEntry after = store[code];
+    after.width = width;
+    push(new CharCommand(this, code, store[code], std::move(after), stepText("Change width"),
+                         CharCommand::Width));
+}
+
+void FontDocument::push(QUndoCommand *command)
+{
+    pushing = true;
+    undoStack.push(command);
+    pushing = false;
+    boundHistory();
+}
+
+void FontDocument::boundHistory()
+{
+    qint64 total = historyPictureBytes();
+    while (total > HistoryPictureBudget && firstUndoable < undoStack.index()) {
+        auto *oldest = static_cast<DocumentCommand *>(
+            const_cast<QUndoCommand *>(undoStack.command(firstUndoable)));
+        total -= oldest->pictureBytes();
+        oldest->forget();
+        ++firstUndoable;
+    }
+}
+
+qint64 FontDocument::historyPictureBytes() const
+{
+    qint64 total = 0;
+    for (int i = firstUndoable; i < undoStack.count(); ++i)
+        total += static_cast<const DocumentCommand *>(undoStack.command(i))->pictureBytes();
+    return total;
+}
+
+bool FontDocument::canUndo() const
+{
+    return undoStack.index() > firstUndoable;
+}
+
+bool FontDocument::canRedo() const
+{
+    return undoStack.canRedo();
+}
+
+void FontDocument::undo()
+{
+    if (canUndo())
+        undoStack.undo();
+}
+
+void FontDocument::redo()
+{
+    undoStack.redo();
+}
+
+void FontDocument::announce(Changes what, int code)
+{
+    if (what == Changes())
+        return;
+    emit changed(what, code);
+    updateModified();
+    if (what & (SettingsChange | CellChange))
+        scheduleWarming();
+    if (!contentPending) {
+        contentPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                contentPending = false;
+                emit saveContentChanged();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QByteArray FontDocument::recordedHeader() const
+{
+    // Everything of the settings that a file records is in its header.
+    return vkf::encodeHeader(vkf::exportHeader(exportSettings()));
+}
+
+bool FontDocument::characterStepsSinceClean() const
+{
+    const int clean = undoStack.cleanIndex();
+    const int index = undoStack.index();
+    if (clean < 0)
+        return true;
+    for (int i = qMin(clean, index); i < qMax(clean, index); ++i) {
+        if (static_cast<const DocumentCommand *>(undoStack.command(i))->changesCharacters())
+            return true;
+    }
+    return false;
+}
+
+void FontDocument::updateModified()
+{
+    if (savedHeader.isEmpty())
+        return; // still starting
+    const bool now = characterStepsSinceClean() || recordedHeader() != savedHeader;
+    if (now == modified)
+        return;
+    modified = now;
+    emit modifiedChanged(modified);
+}
+
+void FontDocument::markSaved(const QString &fileName)
+{
+    const bool renamed = fileName != currentFile;
+    currentFile = fileName;
+    savedHeader = recordedHeader();
+    undoStack.setClean();
+    updateModified();
+    if (renamed)
+        emit fileNameChanged(currentFile);
+}
+
+void FontDocument::markUnmodified()
+{
+    undoStack.clear();
+    firstUndoable = 0;
+    savedHeader = recordedHeader();
+    updateModified();
+}
+
+vkf::ExportProblem FontDocument::saveProblem() const
+{
+    return vkf::exportProblem(exportSettings());
+}
+
+FontDocument::SaveResult FontDocument::save(const QString &fileName)
+{
+    if (saveProblem() != vkf::ExportProblem::None)
+        return SaveResult::Refused;
+    vkf::FileDestination destination(fileName);
+    if (!destination.open())
+        return SaveResult::CannotCreate;
+    // Its threads are the save's now; what they have drawn stays theirs.
+    exportWarmer->stop();
+    const vkf::SaveOutcome outcome = destination.writeFontFile(exportSettings(), store.data(), &helpers);
+    if (outcome == vkf::SaveOutcome::OutOfMemory)
+        return SaveResult::OutOfMemory;
+    if (outcome != vkf::SaveOutcome::Written)
+        return SaveResult::WriteFailed;
+    markSaved(fileName);
+    return SaveResult::Written;
+}
+
+FontDocument::LoadResult FontDocument::load(const QString &fileName)
+{
+    LoadResult result;
+    vkf::FontFileData file;
+    bool opened = false;
+    try {
+        opened = file.open(fileName);
+    } catch (const std::bad_alloc &) {
+        result.outcome = LoadResult::OutOfMemory;
+        return result;
+    }
+    if (!opened) {
+        result.fileProblem = file.problem();
+        result.outcome = file.problem() == vkf::FileProblem::Unreadable ? LoadResult::Unreadable
+                                                                         : LoadResult::Invalid;
+        return result;
+    }
+    QFont described;
+    result.fontKnown = described.fromString(file.header().description());
+    // Read and reckoned before anything changes: without the font, the
+    // file's own pixels are all there is.
+    vkf::CustomLoad customs = vkf::loadCustomChars(file, !result.fontKnown);
+    if (customs.problem != vkf::LoadProblem::None) {
+        result.outcome = LoadResult::CustomProblem;
+        result.customs = std::move(customs);
+        return result;
+    }
+    restoreFromFile(file.header(), result.fontKnown ? &described : nullptr, customs);
+    markSaved(fileName);
+    return result;
+}
+
+void FontDocument::restoreFromFile(const vkf::FontFileHeader &header, const QFont *font,
+                                   vkf::CustomLoad &customs)
+{
+    FontSettings s = current;
+    if (font) {
+        s.font = *font;
+        s.pointSize = font->pointSize();
+    }
+    s.startChar = header.startChar;
+    s.endChar = header.endChar;
+    s.antialias = header.options & vkf::AntialiasBit;
+    s.proportional = header.options & vkf::ProportionalBit;
+    s.merge = header.options & vkf::MergeBit;
+    s.sharpen = header.options & vkf::SharpenBit;
+    s.center = header.options & vkf::CenterBit;
+    s.trims.top = header.trimTop;
+    s.trims.bottom = header.trimBottom;
+    s.trims.left = header.trimLeft;
+    s.trims.right = header.trimRight;
+    s.spaceRight = header.spaceRight;
+    s.spaceBelow = header.spaceBelow;
+
+    store.clear();
+    for (vkf::LoadedChar &loaded : customs.chars)
+        store.set(loaded.code, CharEntry{std::move(loaded.image), loaded.width});
+    customs.chars.clear();
+    // Measured before fitting, so that the characters are never cut to the
+    // previous font's cell.
+    applySettings(s);
+    resizeChars();
+
+    // The load replaces everything the history could take back.
+    undoStack.clear();
+    firstUndoable = 0;
+    announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
+}
+
+// The first save of a document would otherwise draw every character in
+// threads that have drawn none: Qt keeps each thread's glyphs to itself.
+void FontDocument::scheduleWarming()
+{
+    const vkf::ExportSettings settings = exportSettings();
+    if (warmedSettings && drawsTheSame(*warmedSettings, settings))
+        return;
+    exportWarmer->cancel();
+    warmedSettings.reset();
+    warmTimer->start();
+}
+
+void FontDocument::warm()
+{
+    const vkf::ExportSettings settings = exportSettings();
+    warmedSettings = std::make_unique<vkf::ExportSettings>(settings);
+    exportWarmer->start(settings);
+}
+
+bool FontDocument::warmingUp() const
+{
+    return warmTimer->isActive() || exportWarmer->running();
+}
