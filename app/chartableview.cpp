@@ -172,11 +172,13 @@ void CharTableView::charSelected(int row, int column)
                 fallBack();
             return;
         }
-        // The table now shows the new character where the cell was.
     }
     lastRow = row;
     lastColumn = column;
     selection->select(code);
+    // A new character rebuilt the table under the press.
+    if (const TableCell *shown = cellOfCode(code); shown && table->currentItem() != shown)
+        table->setCurrentCell(shown->row(), shown->column());
 }
 
 TableCell *CharTableView::cellOfCode(int code) const
