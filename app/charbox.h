@@ -25,6 +25,9 @@ public:
 
     void setPainting(bool on);
     bool isPainting() const { return painting; }
+    // Ends a press without its release, which a dialog opened on the way
+    // takes: nothing repeats after it.
+    void endGesture() { timer.stop(); }
 
 signals:
     void mouseEvent(int x, int y, bool lighten);

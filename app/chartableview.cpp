@@ -136,10 +136,10 @@ void CharTableView::selectWithoutQuestion(int row, int column)
     selection->select(static_cast<const TableCell *>(table->item(row, column))->code);
 }
 
-bool CharTableView::askCreateChar()
+bool askCreateCustomChar(QWidget *parent)
 {
     const auto answer = QMessageBox::question(
-        dialogParent, QStringLiteral("Non-Existing Character"),
+        parent, QStringLiteral("Non-Existing Character"),
         QStringLiteral("The selected character does not exist, do you wish to create a custom character?"),
         QMessageBox::Ok | QMessageBox::Cancel);
     return answer == QMessageBox::Ok;
@@ -164,7 +164,7 @@ void CharTableView::charSelected(int row, int column)
     }
     const int code = cell->code;
     if (cell->missing) {
-        if (!askCreateChar() || !document->createBlankChar(code)) {
+        if (!askCreateCustomChar(dialogParent) || !document->createBlankChar(code)) {
             // Refused: the selection stays as it was unless the fallback
             // makes a new one. Selecting the refused cell again would ask
             // again, for ever.
@@ -218,14 +218,58 @@ void CharTableView::showRestoredChar(int code)
 
 void CharTableView::followCurrentCell(int row, int column)
 {
-    // Mouse presses and the window's own moves select on their own.
-    if (!tableKeyHeld)
+    if (row < 0 || column < 0)
         return;
     const auto *cell = static_cast<const TableCell *>(table->item(row, column));
-    // A code the font lacks waits for Enter or Space, which ask first.
-    if (!cell || cell->code < 0 || cell->missing || cell->code == selection->code())
+    if (!cell || cell->code < 0) {
+        // Past the range's end or on a row label: back onto the row's
+        // nearest code, so the highlight always names a code.
+        int nearest = qBound(1, column, table->columnCount() - 1);
+        while (nearest > 1 && !table->item(row, nearest))
+            --nearest;
+        if (table->item(row, nearest))
+            table->setCurrentCell(row, nearest);
         return;
-    charSelected(row, column);
+    }
+    // Mouse presses and the window's own moves select on their own.
+    if (!tableKeyHeld || cell->code == selection->code())
+        return;
+    // A code the font lacks is shown blank; Enter or Space asks to make it.
+    if (cell->missing)
+        selectWithoutQuestion(row, column);
+    else
+        charSelected(row, column);
+}
+
+void CharTableView::stepSelection(int columns, int rows)
+{
+    const TableCell *cell = cellOfCode(selection->code());
+    if (!cell)
+        return;
+    int row = cell->row();
+    int column = cell->column() + columns;
+    // Along the rows, as reading goes.
+    while (column < 1 && row > 0) {
+        --row;
+        column += table->columnCount() - 1;
+    }
+    while (column >= table->columnCount() && row < table->rowCount() - 1) {
+        ++row;
+        column -= table->columnCount() - 1;
+    }
+    row = qBound(0, row + rows, table->rowCount() - 1);
+    column = qBound(1, column, table->columnCount() - 1);
+    while (column > 1 && !table->item(row, column))
+        --column;
+    const auto *next = static_cast<const TableCell *>(table->item(row, column));
+    if (!next || next == cell)
+        return;
+    if (next->missing)
+        selectWithoutQuestion(row, column);
+    else {
+        table->setCurrentCell(row, column);
+        charSelected(row, column);
+    }
 }
 
 bool CharTableView::eventFilter(QObject *watched, QEvent *event)

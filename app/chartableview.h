@@ -10,6 +10,9 @@ class QCheckBox;
 class QTableWidget;
 class TableCell;
 
+// Asks whether to make a custom character for a code the font lacks.
+bool askCreateCustomChar(QWidget *parent);
+
 // The table of the range, ten codes to a row, and the selection made in it:
 // a press selects, a press on a code the font lacks offers a blank custom
 // character, the arrow keys move the selection over present codes.
@@ -27,6 +30,8 @@ public:
     // After an undo or a redo: the code becomes the selection without a
     // question, where the table shows it.
     void showRestoredChar(int code);
+    // Moves the selection by whole cells over the codes the table shows.
+    void stepSelection(int columns, int rows);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,7 +41,6 @@ private:
     void selectWithoutQuestion(int row, int column);
     void selectFirstShownChar();
     void followCurrentCell(int row, int column);
-    bool askCreateChar();
     TableCell *cellOfCode(int code) const;
 
     FontDocument *document;

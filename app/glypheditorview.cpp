@@ -2,6 +2,7 @@
 
 #include "app/charbox.h"
 #include "app/charselection.h"
+#include "app/chartableview.h"
 #include "app/editorscrollarea.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/lcd/previewimage.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -79,6 +82,18 @@ QImage cellPictureOf(const QImage &picture, int width, int height)
     return compactGlyph(fitted);
 }
 
+// Every pixel at the gray of the level a file stores for it: the editor
+// shows what the module will.
+QImage atStoredLevels(QImage picture)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            setGrayPixel(picture, x, y, vkf::grayForInk(vkf::inkLevel(picture.pixel(x, y))));
+    return picture;
+}
+
+constexpr int NoteMs = 4000;
+
 } // namespace
 
 GlyphEditorView::GlyphEditorView(FontDocument *document, CharSelection *selection,
@@ -91,6 +106,20 @@ GlyphEditorView::GlyphEditorView(FontDocument *document, CharSelection *selectio
     area->setObjectName(QStringLiteral("charBoxSA"));
     widgets.place->addWidget(area);
     stepHint = widgets.hintLabel->text();
+    const QString menuHint = windowText("Right-click beside the character, Shift+right-click on it, "
+                                        "or press the menu key for the editor's tools.");
+    widgets.hintLabel->setToolTip(menuHint);
+    widgets.box->setToolTip(menuHint);
+    // The whole group opens the menu, not only the editor's few spare pixels.
+    widgets.box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widgets.box, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showMenu(this->widgets.box->mapToGlobal(at)); });
+    zoomLabel = new QLabel(area);
+    zoomLabel->setObjectName(QStringLiteral("editorZoomL"));
+    zoomLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    zoomLabel->setAutoFillBackground(true);
+    area->installEventFilter(this);
+    box->installEventFilter(this);
 
     connect(box, &CharBox::mouseEvent, this, &GlyphEditorView::exampleChanged);
     connect(box, &CharBox::editStarted, this, &GlyphEditorView::beginStroke);
@@ -144,8 +173,15 @@ void GlyphEditorView::updateExample()
             widthLine = entry.width;
         } else {
             widthBox->setEnabled(false);
-            widthBox->setValue(0);
+            // What the file stores for it: the trimmed cell, or the width
+            // of the character held to it.
+            const int trimmedWidth = qMax(0, cellWidth - s.trims.left - s.trims.right);
             widthLine = document->getCharSize(code).width();
+            const int stored = !s.proportional ? trimmedWidth
+                               : entry.custom() ? qMin(entry.width, trimmedWidth)
+                                                : qMin(widthLine, trimmedWidth);
+            widthBox->setMaximum(qMax(SettingLimits::MinCharWidth, cellWidth));
+            widthBox->setValue(stored);
         }
     }
     widgets.revertButton->setEnabled(entry.custom());
@@ -154,24 +190,83 @@ void GlyphEditorView::updateExample()
     marks.showWidthLine = s.proportional;
     marks.widthLine = widthLine;
     marks.trims = s.trims;
-    box->setPixmap(QPixmap::fromImage(
-        drawPreview(document->renderChar(code), cellWidth, cellHeight, marks, editorZoom)));
+    box->setPixmap(QPixmap::fromImage(drawPreview(atStoredLevels(document->renderChar(code)),
+                                                  cellWidth, cellHeight, marks, editorZoom)));
+    showZoom();
+}
+
+void GlyphEditorView::showZoom()
+{
+    zoomLabel->setText(windowText("%1 x").arg(editorZoom));
+    zoomLabel->adjustSize();
+    const QRect inside = area->viewport()->geometry();
+    zoomLabel->move(inside.right() - zoomLabel->width(), inside.bottom() - zoomLabel->height());
+    zoomLabel->raise();
+}
+
+void GlyphEditorView::showNote(const QString &note)
+{
+    widgets.hintLabel->setText(note);
+    QTimer::singleShot(NoteMs, this, [this, note] {
+        if (widgets.hintLabel->text() == note)
+            showHint();
+    });
+}
+
+bool GlyphEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == area && event->type() == QEvent::Resize)
+        showZoom();
+    if (watched == box && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The frame shows when the editor has the keyboard.
+        area->setProperty("editorFocused", box->hasFocus());
+        area->setStyleSheet(box->hasFocus() ? QStringLiteral("QScrollArea { border: 2px solid palette(highlight); }")
+                                            : QString());
+    }
+    if (watched == box && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            const int steps[4][3] = {{Qt::Key_Left, -1, 0}, {Qt::Key_Right, 1, 0},
+                                     {Qt::Key_Up, 0, -1}, {Qt::Key_Down, 0, 1}};
+            for (const auto &step : steps) {
+                if (key->key() == step[0]) {
+                    emit stepRequested(step[1], step[2]);
+                    return true;
+                }
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GlyphEditorView::beginStroke()
 {
     stroke = document->newStroke();
     strokePainting = paintInk >= 0;
+    pressRefused = false;
+    const int code = selection->code();
+    if (!document->isMissing(code))
+        return;
+    // A press on a code the font lacks asks first, as its table cell does;
+    // the question takes the press's release.
+    box->endGesture();
+    pressRefused = true;
+    stroke = 0;
+    if (askCreateCustomChar(area->window()))
+        document->createBlankChar(code);
 }
 
 void GlyphEditorView::endStroke()
 {
     stroke = 0;
+    pressRefused = false;
 }
 
 // An edit outside a press of the editor (stroke 0) is a step of its own.
 void GlyphEditorView::exampleChanged(int x, int y, bool lighter)
 {
+    if (pressRefused)
+        return;
     // Truncation toward zero: -9..-1 still fall into column or row 0.
     const int column = x / editorZoom;
     const int row = y / editorZoom;
@@ -196,7 +291,7 @@ QPoint GlyphEditorView::editorPixel(QPoint position) const
 
 void GlyphEditorView::paintLine(QPoint from, QPoint to, bool white)
 {
-    if (paintInk < 0)
+    if (paintInk < 0 || pressRefused)
         return;
     const QPoint a = editorPixel(from);
     const QPoint b = editorPixel(to);
@@ -240,7 +335,11 @@ void GlyphEditorView::pasteChar()
     const QImage picture = QGuiApplication::clipboard()->image();
     const int width = document->maxCharWidth();
     const int height = document->maxCharHeight();
-    if (picture.isNull() || width <= 0 || height <= 0)
+    if (picture.isNull()) {
+        showNote(windowText("(the clipboard holds no picture)"));
+        return;
+    }
+    if (width <= 0 || height <= 0)
         return;
     const QImage cellPicture = cellPictureOf(picture, width, height);
     changeGlyph(stepText("Paste character"), [&cellPicture](QImage &image) { image = cellPicture; });
@@ -251,6 +350,11 @@ void GlyphEditorView::zoomEditor(int steps)
     const auto at = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), editorZoom);
     const int index = int(at - ZoomSteps.begin()) + steps;
     const int zoom = ZoomSteps[size_t(std::clamp(index, 0, int(ZoomSteps.size()) - 1))];
+    setZoom(zoom);
+}
+
+void GlyphEditorView::setZoom(int zoom)
+{
     if (zoom == editorZoom)
         return;
     editorZoom = zoom;
@@ -354,7 +458,10 @@ void GlyphEditorView::setUpTools(QWidget *window)
     QAction *zoomOut = addAction(windowText("Zoom Out"), QStringLiteral("zoomOutAction"),
                                  QKeySequence(Qt::CTRL | Qt::Key_Minus), window, window);
     connect(zoomOut, &QAction::triggered, this, [this] { zoomEditor(-1); });
-    zoomActions = {zoomIn, zoomOut};
+    QAction *zoomReset = addAction(windowText("Zoom to 10 x"), QStringLiteral("zoomResetAction"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_0), window, window);
+    connect(zoomReset, &QAction::triggered, this, [this] { setZoom(PreviewZoom); });
+    zoomActions = {zoomIn, zoomOut, zoomReset};
 
     area->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(area, &QWidget::customContextMenuRequested, this, [this] { showMenu(QCursor::pos()); });

@@ -21,6 +21,7 @@ class QWidget;
 // The widgets of the editor column that the view drives.
 struct GlyphEditorWidgets
 {
+    QWidget *box = nullptr;      // the group around the editor
     QBoxLayout *place = nullptr; // where the editor goes
     QSpinBox *widthBox = nullptr;
     QPushButton *revertButton = nullptr;
@@ -56,6 +57,10 @@ public:
     // A press still held ends here: what follows is a step of its own.
     void endStroke();
 
+signals:
+    // The arrow keys over the editor: to a neighbouring character.
+    void stepRequested(int columns, int rows);
+
 private:
     void documentChanged(FontDocument::Changes what, int code);
     void setUpTools(QWidget *window);
@@ -71,6 +76,10 @@ private:
     void copyChar();
     void pasteChar();
     void zoomEditor(int steps);
+    void setZoom(int zoom);
+    void showZoom();
+    void showNote(const QString &note);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     FontDocument *document;
     CharSelection *selection;
@@ -82,6 +91,10 @@ private:
     // Screen pixels per glyph pixel each way.
     int editorZoom;
     QString stepHint; // the form's hint below the editor
+    QLabel *zoomLabel = nullptr;
+    // Set while a press on a code the font lacks asked its question: the
+    // rest of that press edits nothing.
+    bool pressRefused = false;
     QActionGroup *inkActions = nullptr;
     QList<QAction *> glyphActions;
     QList<QAction *> clipboardActions;

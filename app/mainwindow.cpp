@@ -2,6 +2,7 @@
 
 #include "app/charbox.h"
 #include "app/charselection.h"
+#include "app/fontchoice.h"
 #include "app/chartableview.h"
 #include "app/glypheditorview.h"
 #include "app/metricspanel.h"
@@ -10,8 +11,10 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QToolTip>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow), doc(new FontDocument), ownsDocument(true)
@@ -29,9 +32,12 @@ void MainWindow::setUp()
 {
     ui->setupUi(this);
     formTitle = windowTitle();
+    // The form's title, with a "*" once there are unsaved changes.
+    setWindowTitle(formTitle + QStringLiteral("[*]"));
     selection = new CharSelection(this);
 
     GlyphEditorWidgets editorWidgets;
+    editorWidgets.box = ui->groupBox_2;
     editorWidgets.place = ui->charVL;
     editorWidgets.widthBox = ui->custCharPropWidthSB;
     editorWidgets.revertButton = ui->revertPB;
@@ -63,6 +69,7 @@ void MainWindow::setUp()
     });
     connect(doc, &FontDocument::fileNameChanged, this, &MainWindow::updateTitle);
     connect(doc, &FontDocument::charRestored, table, &CharTableView::showRestoredChar);
+    connect(editor, &GlyphEditorView::stepRequested, table, &CharTableView::stepSelection);
 
     showSettings();
     metrics->showMetrics();
@@ -110,8 +117,22 @@ void MainWindow::bindSettings()
     // each size on the way ("72" passes 7): the size counts once typed.
     ui->fontSizeSB->setKeyboardTracking(false);
     number(ui->fontSizeSB, Field::PointSize);
-    number(ui->startSB, Field::Start);
-    number(ui->endSB, Field::End);
+    // The range stays at least one code long: the other end moves along,
+    // and says so.
+    const auto rangeEnd = [this](QSpinBox *box, Field field, QSpinBox *other, const char *note) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field, other, note](int value) {
+            const int before = other->value();
+            doc->setField(field, value);
+            showSettings();
+            if (other->value() != before)
+                QToolTip::showText(other->mapToGlobal(QPoint(0, other->height())),
+                                   tr(note).arg(other->value()), other);
+        });
+    };
+    rangeEnd(ui->startSB, Field::Start, ui->endSB,
+             QT_TR_NOOP("The end moved to %1, so that the range still ends after its start."));
+    rangeEnd(ui->endSB, Field::End, ui->startSB,
+             QT_TR_NOOP("The start moved to %1, so that the range still starts before its end."));
     option(ui->antialiasCB, Field::Antialias);
     option(ui->mergeAACB, Field::Merge);
     option(ui->darkenCB, Field::Sharpen);
@@ -123,6 +144,10 @@ void MainWindow::bindSettings()
     number(ui->TrimRightSB, Field::TrimRight);
     number(ui->spaceRightSB, Field::SpaceRight);
     number(ui->spaceBelowSB, Field::SpaceBelow);
+    for (QSpinBox *box : findChildren<QSpinBox *>()) {
+        if (QLineEdit *field = box->findChild<QLineEdit *>())
+            field->installEventFilter(this);
+    }
     connect(ui->fontSelectionPB, &QPushButton::clicked, this, &MainWindow::showFontSelection);
     connect(ui->exportPB, &QPushButton::clicked, this, &MainWindow::exportToFile);
     connect(ui->loadPB, &QPushButton::clicked, this, &MainWindow::loadFromFile);
@@ -228,11 +253,26 @@ void MainWindow::showFontSelection()
     // The size the window shows, not the font's own.
     QFont initial = doc->currentFont();
     initial.setPointSize(doc->settings().pointSize);
-    bool confirmed = false;
-    const QFont chosen = QFontDialog::getFont(&confirmed, initial, this);
-    if (!confirmed)
+    QFont chosen;
+    if (!chooseFontInDialog(this, initial, &chosen))
         return;
     // Without a custom character there is nothing to overwrite: go on as No does.
     const bool drop = doc->chars().hasCustom() && askOverwriteCustomChars();
     doc->chooseFont(chosen, drop);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Z in a number box is the box's own only while its text is being
+    // typed; else it takes back the last step, as everywhere else.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (field && key->matches(QKeySequence::Undo) && !field->isUndoAvailable())
+            return true;
+        if (field && (key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y))
+            && !field->isRedoAvailable())
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

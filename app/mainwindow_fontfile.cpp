@@ -4,10 +4,12 @@
 
 #include "app/editorsettings.h"
 #include "app/glypheditorview.h"
+#include "app/recentfolder.h"
 #include "core/fontfile/refusal.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QErrorMessage>
 #include <QFileDialog>
@@ -16,18 +18,6 @@
 #include <QMimeData>
 
 namespace {
-
-const QString FolderKey = QStringLiteral("files/folder");
-
-QString lastFolder()
-{
-    return editorSettings().value(FolderKey).toString();
-}
-
-void rememberFolder(const QString &fileName)
-{
-    editorSettings().setValue(FolderKey, QFileInfo(fileName).absolutePath());
-}
 
 // The font file a drop brings, or an empty text.
 QString droppedFontFile(const QMimeData *data)
@@ -49,11 +39,14 @@ QString noMemoryToLoad()
 
 void MainWindow::showFileError(const QString &message)
 {
-    // A new window each time, so "don't show again" has no lasting effect.
+    // A new window each time: its "show this message again" box could
+    // keep nothing, so it is not offered.
     QErrorMessage window(this);
     // Wide enough for a refusal's second line without scrolling.
     window.setMinimumWidth(460);
     window.showMessage(message);
+    for (QCheckBox *again : window.findChildren<QCheckBox *>())
+        again->hide();
     window.exec();
 }
 
@@ -107,17 +100,13 @@ bool MainWindow::saveWithDialog()
     if (!doc->fileName().isEmpty()) {
         dialog.selectFile(doc->fileName());
     } else {
-        const QString folder = lastFolder();
-        if (!folder.isEmpty())
-            dialog.setDirectory(folder);
+        dialog.setDirectory(recentFolder());
         QString name = QStringLiteral("%1 %2.vkf").arg(doc->currentFont().family()).arg(doc->settings().pointSize);
         dialog.selectFile(name.replace(QLatin1Char('/'), QLatin1Char('-')));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    const QString fileName = dialog.selectedFiles().constFirst();
-    rememberFolder(fileName);
-    return saveFontFile(fileName);
+    return saveFontFile(dialog.selectedFiles().constFirst());
 }
 
 bool MainWindow::saveToFileAtHand()
@@ -137,6 +126,7 @@ bool MainWindow::saveFontFile(const QString &fileName)
     setCursor(Qt::ArrowCursor);
     switch (result) {
     case FontDocument::SaveResult::Written:
+        rememberFolderOf(fileName);
         return true;
     case FontDocument::SaveResult::Refused:
         refusedForSaving();
@@ -182,11 +172,10 @@ QString customLoadProblem(const vkf::CustomLoad &load)
 
 void MainWindow::loadFromFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), lastFolder(),
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), recentFolder(),
                                                           tr("Font Files(*.vkf)"));
     if (fileName.isEmpty())
         return;
-    rememberFolder(fileName);
     openFile(fileName);
 }
 
@@ -276,6 +265,7 @@ bool MainWindow::loadFontFile(const QString &fileName)
         showFileError(customLoadProblem(result.customs));
         return false;
     }
+    rememberFolderOf(fileName);
     if (!result.fontKnown)
         showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
     return true;

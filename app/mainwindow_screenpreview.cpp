@@ -35,6 +35,13 @@ void MainWindow::showScreenPreview()
     if (!screenPreview) {
         screenPreview = new ScreenPreviewWindow(doc, this);
         screenPreview->setObjectName(QStringLiteral("screenPreviewWindow"));
+        // Saving, quitting and F5 work from the preview as from the window.
+        for (const char *name : {"saveAction", "saveAsAction", "loadAction", "quitAction"}) {
+            if (auto *action = findChild<QAction *>(QLatin1String(name)))
+                screenPreview->addAction(action);
+        }
+        screenPreview->addAction(screenPreviewAction);
+        screenPreview->placeBeside(this);
     }
     screenPreview->show();
     screenPreview->raise();

@@ -1,5 +1,7 @@
 #include "app/metricspanel.h"
 
+#include "app/fontchoice.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPalette>
@@ -52,6 +54,10 @@ void MetricsPanel::showMetrics()
 {
     const LcdLayout layout = document->layout();
     labels.font->setText(document->currentFont().family());
+    // The text is the family alone: the face's style shows here.
+    labels.font->setToolTip(windowText("%1, %2 points")
+                                .arg(familyAndStyle(document->currentFont()))
+                                .arg(document->settings().pointSize));
     labels.charSize->setText(windowText("%1 x %2").arg(layout.cellWidth).arg(layout.cellHeight));
     labels.lcdSizeCaption->setText(document->settings().proportional ? windowText("Minimum LCD Size (chars)")
                                                                      : windowText("LCD Size (chars)"));

@@ -6,7 +6,9 @@
 #include "core/lcd/screenlayout.h"
 #include "core/lcd/unsavedfont.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +21,7 @@ namespace {
 
 const QString TextKey = QStringLiteral("screenPreview/text");
 const QString ScaleKey = QStringLiteral("screenPreview/scale");
+const QString GeometryKey = QStringLiteral("screenPreview/geometry");
 const QString DefaultText = QStringLiteral("Hello, World!");
 constexpr int DefaultScale = 3;
 constexpr int MaxScale = 8;
@@ -119,6 +122,12 @@ ScreenPreviewWindow::ScreenPreviewWindow(const FontDocument *document, QWidget *
     layout->addWidget(scroll, 1);
     layout->addWidget(notesLabel);
 
+    auto *closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("previewCloseAction"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+
     connect(textEdit, &QPlainTextEdit::textChanged, this, [this] {
         storeText();
         refresh();
@@ -141,6 +150,26 @@ void ScreenPreviewWindow::editorChanged()
     // A hidden window draws when it is shown again.
     if (isVisible())
         refresh();
+}
+
+void ScreenPreviewWindow::placeBeside(const QWidget *window)
+{
+    if (restoreGeometry(editorSettings().value(GeometryKey).toByteArray()))
+        return;
+    adjustSize();
+    const QRect frame = window->frameGeometry();
+    const QScreen *screen = window->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint at(frame.right() + 1, frame.top());
+    if (!room.isEmpty() && at.x() + width() > room.right())
+        at.setX(qMax(room.left(), frame.left() - frameGeometry().width()));
+    move(at);
+}
+
+void ScreenPreviewWindow::hideEvent(QHideEvent *event)
+{
+    editorSettings().setValue(GeometryKey, saveGeometry());
+    QWidget::hideEvent(event);
 }
 
 void ScreenPreviewWindow::showEvent(QShowEvent *event)
@@ -167,12 +196,17 @@ void ScreenPreviewWindow::refresh()
         font = std::make_unique<UnsavedFont>(settings, document->chars().data(), font.get());
         const TextLayout layout = layoutText(*font, textEdit->toPlainText());
         shownScreen = drawScreen(*font, layout);
-        if (!layout.missing.isEmpty()) {
-            QStringList names;
-            for (uint code : layout.missing)
-                names << codeName(code);
-            notes << tr("Not in the font, shown as empty cells: %1").arg(names.join(QLatin1String(", ")));
-        }
+        QStringList lacking;
+        QStringList outside;
+        for (uint code : layout.missing)
+            (document->inRange(int(code)) || code > 0xFFFF ? lacking : outside) << codeName(code);
+        if (!lacking.isEmpty())
+            notes << tr("Not in the font, shown as empty cells: %1").arg(lacking.join(QLatin1String(", ")));
+        if (!outside.isEmpty())
+            notes << tr("Outside the range %1 to %2, shown as empty cells: %3")
+                         .arg(settings.startChar)
+                         .arg(settings.endChar - 1)
+                         .arg(outside.join(QLatin1String(", ")));
         if (layout.dropped > 0)
             notes << tr("%1 characters of the text do not fit on the screen.").arg(layout.dropped);
     } else {

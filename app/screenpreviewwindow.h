@@ -25,6 +25,9 @@ public:
     ScreenPreviewWindow(const FontDocument *document, QWidget *parent = nullptr);
     ~ScreenPreviewWindow() override;
 
+    // Where it was last, or beside the window rather than over it.
+    void placeBeside(const QWidget *window);
+
     // The screen as last drawn, one pixel per screen pixel.
     QImage screenImage() const { return shownScreen; }
     // As shown: enlarged, in a frame of the screen's edge.
@@ -38,6 +41,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void storeText();

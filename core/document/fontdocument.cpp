@@ -59,8 +59,16 @@ FontSettings withField(FontSettings s, FontDocument::Field field, int value)
     using Field = FontDocument::Field;
     switch (field) {
     case Field::PointSize: s.pointSize = value; break;
-    case Field::Start: s.startChar = value; break;
-    case Field::End: s.endChar = value; break;
+    case Field::Start:
+        s.startChar = value;
+        if (s.startChar >= s.endChar)
+            s.endChar = s.startChar + 1;
+        break;
+    case Field::End:
+        s.endChar = value;
+        if (s.startChar >= s.endChar)
+            s.startChar = s.endChar - 1;
+        break;
     case Field::Antialias: s.antialias = value != 0; break;
     case Field::Merge: s.merge = value != 0; break;
     case Field::Sharpen: s.sharpen = value != 0; break;
@@ -122,6 +130,14 @@ QImage FontDocument::renderChar(int code) const
     if (entry.custom())
         // Drawn as it always was, whatever the store keeps it as.
         return entry.image.convertToFormat(QImage::Format_RGB32);
+    if (!hasGlyph(code)) {
+        QImage blank(cellSize.width(), cellSize.height(), QImage::Format_RGB32);
+        if (!blank.isNull()) {
+            setGlyphResolution(blank);
+            blank.fill(Qt::white);
+        }
+        return blank;
+    }
     return renderGlyph(current.font, current.pointSize, code, cellSize.width(), cellSize.height(),
                        current.antialias, current.merge, current.sharpen);
 }
@@ -138,6 +154,8 @@ FontDocument::Changes FontDocument::applySettings(const FontSettings &wanted)
                                       limited.endChar, limited.antialias);
     const FontSettings settled = settledSettings(limited, cell);
     Changes what;
+    if (!presence || !(settled.font == current.font))
+        presence = std::make_unique<GlyphPresence>(settled.font);
     if (settled != current)
         what |= SettingsChange;
     if (cell != cellSize)

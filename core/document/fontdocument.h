@@ -70,17 +70,23 @@ public:
     const CharStore &chars() const { return store; }
     const CharEntry &charAt(int code) const { return store[code]; }
     bool inRange(int code) const { return code >= current.startChar && code < current.endChar; }
+    // Whether the font has a glyph for the code.
+    bool hasGlyph(int code) const { return presence->has(code); }
+    // Neither custom nor in the font: the table's "NA".
+    bool isMissing(int code) const { return !store[code].custom() && !hasGlyph(code); }
 
     // The settings exactly as a save takes them.
     vkf::ExportSettings exportSettings() const;
-    // The character as the editor shows it: its own image, or drawn from
-    // the font with the options.
+    // The character as the editor shows it: its own image, drawn from the
+    // font with the options, or white for a code the font lacks (never the
+    // font's box for a missing glyph, which no file would hold).
     QImage renderChar(int code) const;
     // Its layout box in the font (advance width, line height).
     QSize getCharSize(int code) const;
 
     // Setting one field: one step, joined with the step before when that
-    // set the same number.
+    // set the same number. A start at or past the end moves the end along,
+    // an end at or below the start moves the start.
     void setField(Field field, int value);
     // A new point size, with every custom character fitted to the new cell.
     void setPointSize(int pointSize);
@@ -190,6 +196,7 @@ private:
                          vkf::CustomLoad &customs);
 
     FontSettings current;
+    std::unique_ptr<GlyphPresence> presence;
     QSize cellSize{-1, -1};
     mutable CellCache cellCache;
     CharStore store;
