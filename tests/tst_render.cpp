@@ -9,9 +9,14 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
+#include <QThread>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -197,6 +202,14 @@ qreal lineHeight(QFont font, int pointSize)
     return QFontMetricsF(font, &device).height();
 }
 
+// Runs work in a thread of its own, whose fonts have drawn nothing before.
+void inFreshThread(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->start();
+    thread->wait();
+}
+
 } // namespace
 
 class RenderTest : public QObject
@@ -247,6 +260,9 @@ private slots:
     void lineBreaksAreOneLine();
     void wideRangeCell_data();
     void wideRangeCell();
+    void outlinesIgnoreEarlierDrawing_data();
+    void outlinesIgnoreEarlierDrawing();
+    void borrowedOutlinesIgnoreEarlierDrawing();
 };
 
 void RenderTest::sharpenCurveOnEveryLevel()
@@ -1148,6 +1164,128 @@ void RenderTest::wideRangeCell()
     setRange(access, start, end);
     access.calcMaxCharSize();
     QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), cell);
+}
+
+void RenderTest::outlinesIgnoreEarlierDrawing_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("aa");
+    QTest::addColumn<bool>("merge");
+    for (int points : {65, 72, 99}) {
+        QTest::addRow("%d points, anti-aliased", points) << points << true << false;
+        QTest::addRow("%d points, aliased", points) << points << false << false;
+        QTest::addRow("%d points, merge", points) << points << true << true;
+    }
+}
+
+// Above 64 pixels glyphs are filled from their outlines, which what the
+// thread drew before (a window's own small text) must not move. A save
+// (outlines taken in batches) and each picture alone (Qt's drawText), made
+// in a thread that has drawn small text, against both made in a fresh one.
+void RenderTest::outlinesIgnoreEarlierDrawing()
+{
+    QFETCH(int, points);
+    QFETCH(bool, aa);
+    QFETCH(bool, merge);
+    vkf::ExportSettings s;
+    s.font = dejaVuSans(points);
+    s.font.setStyleStrategy(QFont::NoFontMerging); // as the window and vkftool give it
+    s.description = s.font.toString();
+    s.pointSize = points;
+    s.startChar = 32;
+    s.endChar = 127;
+    s.antialias = aa;
+    s.merge = merge;
+    const QSize cell = measureCell(s.font, points, s.startChar, s.endChar, aa);
+    s.maxCharWidth = cell.width();
+    s.maxCharHeight = cell.height();
+    auto pictures = [&] {
+        QList<QImage> all;
+        for (int code = s.startChar; code < s.endChar; ++code)
+            all << renderGlyph(s.font, points, code, cell.width(), cell.height(), aa, merge, false);
+        return all;
+    };
+    // Qt's own outline of a glyph, from a raw font made before the small
+    // text is drawn: a new engine of the face would set its transform right.
+    const auto outline = [&](const QRawFont &raw) {
+        return raw.pathForGlyph(raw.glyphIndexesForString(QStringLiteral("H")).first());
+    };
+
+    QByteArray freshFile;
+    QList<QImage> freshPictures;
+    QPainterPath freshOutline;
+    inFreshThread([&] {
+        freshFile = vkf::exportFontFile(s, nullptr);
+        freshPictures = pictures();
+        freshOutline = outline(QRawFont::fromFont(glyphFont(s.font, points, aa)));
+    });
+
+    // This thread has drawn the font before, as a window has shown it.
+    const QRawFont probe = QRawFont::fromFont(glyphFont(s.font, points, aa));
+    vkf::exportFontFile(s, nullptr);
+    pictures();
+    drawSmallTextAtFraction();
+    // The fixture shows the fault: Qt's own outlines have moved.
+    QVERIFY(outline(probe) != freshOutline);
+    const QByteArray file = vkf::exportFontFile(s, nullptr);
+    drawSmallTextAtFraction();
+    const QList<QImage> drawn = pictures();
+
+    QCOMPARE(file.size(), freshFile.size());
+    QCOMPARE(file.left(vkf::HeaderSize), freshFile.left(vkf::HeaderSize));
+    const int recordSize = vkf::exportHeader(s).recordSize();
+    QList<int> savedDiffer;
+    QList<int> drawnDiffer;
+    for (int code = s.startChar; code < s.endChar; ++code) {
+        const int i = code - s.startChar;
+        const qsizetype at = vkf::HeaderSize + qsizetype(i) * recordSize;
+        if (file.mid(at, recordSize) != freshFile.mid(at, recordSize))
+            savedDiffer << code;
+        if (drawn.at(i) != freshPictures.at(i))
+            drawnDiffer << code;
+    }
+    const auto differing = [](const char *what, const QList<int> &codes) {
+        return QStringLiteral("%1 %2 differ, the first of code %3")
+            .arg(codes.size()).arg(QLatin1String(what)).arg(codes.value(0));
+    };
+    QVERIFY2(savedDiffer.isEmpty(), qPrintable(differing("saved records", savedDiffer)));
+    QVERIFY2(drawnDiffer.isEmpty(), qPrintable(differing("pictures", drawnDiffer)));
+}
+
+// The drawing merges fonts, so a code the font lacks comes from another
+// face, whose outlines the thread's earlier drawing moves as well: here
+// DejaVu Sans, the face of the small text.
+void RenderTest::borrowedOutlinesIgnoreEarlierDrawing()
+{
+    constexpr int Points = 72;
+    const QFont serif = bookFont(QStringLiteral("DejaVu Serif"), Points);
+    int borrowed = -1;
+    for (int code = 0x100; code < 0x3000 && borrowed < 0; ++code) {
+        if (!fontHas(serif, code) && fontHas(dejaVuSans(), code))
+            borrowed = code;
+    }
+    QVERIFY(borrowed > 0);
+    QImage device = device72();
+    QTextLayout layout(oneUnit(borrowed), glyphFont(serif, Points, true), &device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QCOMPARE(layout.glyphRuns().size(), 1);
+    QCOMPARE(layout.glyphRuns().first().rawFont().familyName(), QStringLiteral("DejaVu Sans"));
+
+    const QSize cell = measureCell(serif, Points, 32, 127, true);
+    auto pictures = [&] {
+        QList<QImage> both;
+        for (bool aa : {true, false})
+            both << renderGlyph(serif, Points, borrowed, cell.width(), cell.height(), aa, false, false);
+        return both;
+    };
+    QList<QImage> fresh;
+    inFreshThread([&] { fresh = pictures(); });
+    QVERIFY(!isBlank(fresh.first()));
+    pictures();
+    drawSmallTextAtFraction();
+    QCOMPARE(pictures(), fresh);
 }
 
 QTEST_MAIN(RenderTest)

@@ -355,6 +355,20 @@ void VkfToolTest::makeMatchesEditorSave_data()
     QTest::newRow("bold, given as a font description")
         << bold << QStringList{"--font", bold.toString()} << 10 << 32 << 126
         << QStringList{"--antialias"} << noTrims << noSpace;
+
+    // Above 64 pixels Qt fills the glyphs' outlines as paths.
+    QTest::newRow("65 points, antialias")
+        << dejaVuSans(65) << dejaVu << 65 << 32 << 126 << QStringList{"--antialias"} << noTrims
+        << noSpace;
+    QTest::newRow("72 points, no antialias")
+        << dejaVuSans(72) << dejaVu << 72 << 32 << 126 << QStringList() << noTrims << noSpace;
+    QTest::newRow("72 points, antialias, merge")
+        << dejaVuSans(72) << dejaVu << 72 << 32 << 126 << QStringList{"--antialias", "--merge"}
+        << noTrims << noSpace;
+    QTest::newRow("99 points, antialias, merge, sharpen, proportional")
+        << dejaVuSans(99) << dejaVu << 99 << 32 << 126
+        << QStringList{"--antialias", "--merge", "--sharpen", "--proportional"} << noTrims
+        << noSpace;
 }
 
 void VkfToolTest::makeMatchesEditorSave()
@@ -382,7 +396,12 @@ void VkfToolTest::makeMatchesEditorSave()
     access.updateTable();
     setOptions(ui, options, trims, space[0], space[1]);
 
+    // As in a window that has saved before and drawn small text since (the
+    // file dialog draws some): each font engine the save uses is made, and a
+    // new one would hide a glyph outline moved by that text.
+    access.saveFontFile(path(QStringLiteral("editor-first-%1.vkf").arg(QTest::currentDataTag())));
     const QString saved = path(QStringLiteral("editor-%1.vkf").arg(QTest::currentDataTag()));
+    drawSmallTextAtFraction();
     DialogAnswerer answerer;
     answerer.acceptFile(saved);
     access.exportToFile();

@@ -98,6 +98,30 @@ int largestCachedGlyph()
     return asked > 0 ? asked : 64;
 }
 
+// Qt's FreeType engines of a thread share one face per font file. Drawing
+// small text from Qt's glyph cache leaves the face's transform at the last
+// glyph's subpixel offset (Qt 6.4 sets it there and never back), and the
+// outlines Qt takes from the face afterwards, the paths it fills above its
+// cache's size, are moved by it: by what the thread drew before, such as
+// the window's own text. A new engine of the face sets the transform afresh.
+void resetFaceTransform(const QRawFont &raw)
+{
+    QRawFont fresh = raw;
+    fresh.setPixelSize(raw.pixelSize() + 1);
+}
+
+// The same for each face that the layout of a character draws from: a
+// glyph the font lacks comes from another face.
+void resetFaceTransforms(char16_t code, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(layoutText(code), font, device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns())
+        resetFaceTransform(run.rawFont());
+}
+
 // Keeps the paths painted on it, untransformed. Qt paints a glyph run on a
 // device of its own kind as one path, taking the outlines of all its glyphs
 // from the font at once.
@@ -272,15 +296,16 @@ void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QF
     // The painter's font is the one at the image's resolution.
     const int pixels = QFontInfo(onto.font()).pixelSize();
     const int cached = largestCachedGlyph();
+    pass.filledAsPaths = qint64(pixels) * pixels > qint64(cached) * cached;
+    if (!pass.filledAsPaths)
+        return;
+    pass.raw = QRawFont::fromFont(onto.font(), QFontDatabase::Any);
     // Where Qt places the glyph in whole 64ths of a pixel, as the outline
     // taken here is placed; the batch's spacing must exceed any glyph.
-    pass.filledAsPaths = qint64(pixels) * pixels > qint64(cached) * cached
-                         && std::floor(pass.baseline * 64) == pass.baseline * 64
-                         && pixels * 16 < MarkerDistance / 2;
-    if (pass.filledAsPaths) {
-        pass.raw = QRawFont::fromFont(onto.font(), QFontDatabase::Any);
+    pass.batched = std::floor(pass.baseline * 64) == pass.baseline * 64
+                   && pixels * 16 < MarkerDistance / 2;
+    if (pass.batched)
         std::tie(pass.marker, pass.markerContours) = markerGlyph(pass.raw);
-    }
 }
 
 void GlyphRenderer::prepare(const int *codes, int count)
@@ -296,7 +321,7 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
 {
     pass.outlines.clear();
     pass.batchCodes.clear();
-    if (!pass.filledAsPaths || !pass.raw.isValid() || pass.markerContours == 0)
+    if (!pass.batched || !pass.raw.isValid() || pass.markerContours == 0)
         return;
     // Each code's glyphs as the painter's own layout shapes them, at the very
     // place drawText at the baseline puts them: Qt converts the outline's
@@ -348,6 +373,7 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
     batch.setGlyphIndexes(glyphs);
     batch.setPositions(positions);
     PathRecorder recorder;
+    resetFaceTransform(pass.raw);
     {
         QPainter recording(&recorder);
         recording.drawGlyphRun(QPointF(0, 0), batch);
@@ -435,6 +461,13 @@ void GlyphRenderer::draw(Pass &pass, bool plainLayout)
         return;
     }
     pass.dirty = image.rect();
+    if (pass.filledAsPaths) {
+        // A plain character's glyph is the font's own.
+        if (plainLayout)
+            resetFaceTransform(pass.raw);
+        else
+            resetFaceTransforms(code, onto.font(), &image);
+    }
     if (breaksLine(code))
         FirstLine(code, onto.font(), &image).draw(onto);
     else if (plainLayout)

@@ -64,7 +64,10 @@ private:
         QImage *image = nullptr;
         // Where the top-left layout puts a lone character's baseline.
         qreal baseline = 0;
+        // Qt fills the glyphs as paths, from outlines of the face.
         bool filledAsPaths = false;
+        // Outlines are taken for a batch of codes at once (see prepare()).
+        bool batched = false;
         QRawFont raw;
         // A glyph with an outline, which separates the codes of a batch.
         quint32 marker = 0;
