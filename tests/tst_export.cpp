@@ -3,6 +3,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "core/fontfile/customload.h"
 #include "core/fontfile/exportsettings.h"
+#include "core/fontfile/exportwarmer.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/render/glyph.h"
@@ -18,6 +19,19 @@
 
 #include <csignal>
 
+namespace {
+
+// A save that writes nothing leaves the document as it was: the change made
+// before it still unsaved, and no file at hand.
+void checkNothingSaved(const FontDocument &document, const FontSettings &before)
+{
+    QVERIFY(document.settings() == before);
+    QVERIFY(document.isModified());
+    QCOMPARE(document.fileName(), QString());
+}
+
+} // namespace
+
 class ExportTest : public QObject
 {
     Q_OBJECT
@@ -27,9 +41,9 @@ private slots:
     void savedFile();
     void cancel();
     void replacesExistingFile();
-    void refused_data();
-    void refused();
-    void largestCellIsSaved();
+    void refusedWithoutCell();
+    void cellTooLarge_data();
+    void cellTooLarge();
     void cannotCreate();
     void writeFailureKeepsOldFile();
     void descriptionNamesSpinBoxSize();
@@ -72,23 +86,23 @@ void ExportTest::savedFile()
     applySettings(ui, settings);
     QCOMPARE(ui.TrimRightSB->value(), trims[3]);
 
-    const QFont font = in.currentFont();
+    const FontDocument &document = in.document();
+    const QFont font = document.currentFont();
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
     int missing = -1;
     for (int c = start; c < end && missing < 0; ++c) {
         if (!raw.supportsCharacter(uint(c)))
             missing = c;
     }
-    const int w = in.maxCharWidth();
-    const int h = in.maxCharHeight();
+    const int w = document.maxCharWidth();
+    const int h = document.maxCharHeight();
     // A custom character the font has (edited bitmap, narrow width) and,
     // where the range holds one, one the font lacks (width past the cell).
     const int edited = start + 3;
     QVERIFY(raw.supportsCharacter(uint(edited)));
-    in.makeCustom(edited, patternImage(w, h, 1), 2);
+    makeCustom(in.document(), edited, patternImage(w, h, 1), 2);
     if (missing >= 0)
-        in.makeCustom(missing, patternImage(w, h, 2), 300);
-    in.updateTable();
+        makeCustom(in.document(), missing, patternImage(w, h, 2), 300);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.vkf"));
@@ -106,13 +120,13 @@ void ExportTest::savedFile()
     QCOMPARE(int(header.endChar), end);
     QCOMPARE(int(header.spaceRight), settings.spaceRight);
     QCOMPARE(int(header.spaceBelow), settings.spaceBelow);
-    QCOMPARE(int(header.borderLeft), in.borderLeft());
-    QCOMPARE(int(header.borderTop), in.borderTop());
+    QCOMPARE(int(header.borderLeft), document.borderLeft());
+    QCOMPARE(int(header.borderTop), document.borderTop());
     const int bits = (options.antialias ? 0x01 : 0) | (options.proportional ? 0x02 : 0)
                      | (options.merge ? 0x04 : 0) | (options.sharpen ? 0x08 : 0)
                      | (options.center ? 0x10 : 0);
     QCOMPARE(int(header.options), bits);
-    QCOMPARE(header.description(), in.currentFont().toString());
+    QCOMPARE(header.description(), font.toString());
     QCOMPARE(int(header.trimTop), trims[0]);
     QCOMPARE(int(header.trimBottom), trims[1]);
     QCOMPARE(int(header.trimLeft), trims[2]);
@@ -123,8 +137,8 @@ void ExportTest::savedFile()
     bool sawMissing = false;
     for (int c = start; c < end; ++c) {
         const vkf::CharRecord record = file.record(c);
-        const CharEntry &entry = in.entry(c);
-        const bool exists = entry.custom || raw.supportsCharacter(uint(c));
+        const CharEntry &entry = document.charAt(c);
+        const bool exists = entry.custom() || raw.supportsCharacter(uint(c));
         if (!exists) {
             sawMissing = true;
             QCOMPARE(record.status, quint8(0));
@@ -132,18 +146,17 @@ void ExportTest::savedFile()
             QCOMPARE(record.pixels, QByteArray(record.pixels.size(), '\0'));
             continue;
         }
-        QCOMPARE(record.status, quint8(entry.custom ? 3 : 1));
+        QCOMPARE(record.status, quint8(entry.custom() ? 3 : 1));
 
         int width = cellWidth;
         if (options.proportional) {
-            const int own = entry.custom ? entry.width
-                                         : MainWindowAccess::getCharSize(font, 8, c, options.merge).width();
+            const int own = entry.custom() ? entry.width : measureGlyph(font, 8, c, options.merge).width();
             width = qMin(own & 0xff, cellWidth);
         }
         QCOMPARE(int(record.charWidth), width);
 
-        const QImage image = entry.custom ? *entry.image
-                                          : in.renderChar(font, 8, c, w, h, options.antialias,
+        const QImage image = entry.custom() ? entry.image
+                                            : renderGlyph(font, 8, c, w, h, options.antialias,
                                                           options.merge, options.sharpen);
         for (int y = 0; y < cellHeight; ++y) {
             for (int x = 0; x < cellWidth; ++x) {
@@ -157,7 +170,7 @@ void ExportTest::savedFile()
     QCOMPARE(sawMissing, missing >= 0);
     QCOMPARE(file.record(edited).status, quint8(3));
     // The export leaves the store as it was.
-    QCOMPARE(in.customCount(), missing >= 0 ? 2 : 1);
+    QCOMPARE(document.chars().customCount(), missing >= 0 ? 2 : 1);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -165,7 +178,8 @@ void ExportTest::cancel()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.currentFont().setPointSize(11);
+    in.ui().fontSizeSB->setValue(11);
+    const FontSettings before = in.document().settings();
     QTemporaryDir dir;
 
     DialogAnswerer answers;
@@ -176,7 +190,7 @@ void ExportTest::cancel()
     QCOMPARE(answers.fileDialogs().size(), 1);
     QCOMPARE(answers.errorTexts(), QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-    QCOMPARE(in.currentFont().pointSize(), 11);
+    checkNothingSaved(in.document(), before);
 }
 
 void ExportTest::replacesExistingFile()
@@ -199,39 +213,17 @@ void ExportTest::replacesExistingFile()
              QStringList({QStringLiteral("existing.vkf"), QStringLiteral("fresh.vkf")}));
 }
 
-void ExportTest::refused_data()
+void ExportTest::refusedWithoutCell()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("message");
-
-    const QString tooLarge =
-            QStringLiteral("The trimmed character cell is larger than 255 pixels and cannot be saved.");
-    QTest::newRow("no cell") << QStringLiteral("cjk")
-                             << QStringLiteral("The font has no character in the selected range, so "
-                                               "there is nothing to save.");
-    QTest::newRow("too wide") << QStringLiteral("wide") << tooLarge;
-    QTest::newRow("too tall") << QStringLiteral("tall") << tooLarge;
-}
-
-void ExportTest::refused()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, message);
-
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.currentFont().setPointSize(11);
-    if (kind == QLatin1String("cjk")) {
-        const QRawFont raw = QRawFont::fromFont(in.currentFont(), QFontDatabase::Any);
-        for (int c = 0x4e00; c < 0x4e40; ++c)
-            QVERIFY(!raw.supportsCharacter(uint(c)));
-        setRange(in.ui(), 0x4e00, 0x4e40);
-        QCOMPARE(in.maxCharWidth(), -1);
-    } else if (kind == QLatin1String("wide")) {
-        in.maxCharWidth() = 256;
-    } else {
-        in.maxCharHeight() = 300;
-    }
+    in.ui().fontSizeSB->setValue(11);
+    const QRawFont raw = QRawFont::fromFont(in.document().currentFont(), QFontDatabase::Any);
+    for (int c = 0x4e00; c < 0x4e40; ++c)
+        QVERIFY(!raw.supportsCharacter(uint(c)));
+    setRange(in.ui(), 0x4e00, 0x4e40);
+    QCOMPARE(in.document().maxCharWidth(), -1);
+    const FontSettings before = in.document().settings();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("existing.vkf"));
@@ -245,25 +237,47 @@ void ExportTest::refused()
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.seen(), QStringList(QStringLiteral("QErrorMessage")));
-    QCOMPARE(answers.errorTexts(), QStringList(message));
+    QCOMPARE(answers.errorTexts(),
+             QStringList(QStringLiteral("The font has no character in the selected range, so there "
+                                        "is nothing to save.")));
     QCOMPARE(readFile(path), old);
-    QCOMPARE(in.currentFont().pointSize(), 11);
+    checkNothingSaved(in.document(), before);
 }
 
-void ExportTest::largestCellIsSaved()
+void ExportTest::cellTooLarge_data()
 {
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess in(*window);
-    setRange(in.ui(), 65, 127);
-    in.ui().TrimRightSB->setValue(1);
-    // A cell of 256 whose trimmed width of 255 the header still holds.
-    in.maxCharWidth() = 256;
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<int>("trimRight");
+    QTest::addColumn<bool>("refused");
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("wide.vkf"));
-    saveThroughDialog(*window, path);
+    QTest::newRow("too wide") << QSize(256, 9) << 0 << true;
+    QTest::newRow("too tall") << QSize(8, 300) << 0 << true;
+    // A trimmed width of 255 the header still holds.
+    QTest::newRow("256 wide, trimmed to 255") << QSize(256, 9) << 1 << false;
+}
+
+// No DejaVu glyph is this large at a point size the editor allows: the
+// settings a document would give a save for such a cell.
+void ExportTest::cellTooLarge()
+{
+    QFETCH(QSize, cell);
+    QFETCH(int, trimRight);
+    QFETCH(bool, refused);
+
+    FontSettings wanted;
+    wanted.font = dejaVuSans(8);
+    wanted.startChar = 65;
+    wanted.endChar = 127;
+    wanted.trims.right = trimRight;
+    const FontSettings settled = settledSettings(wanted, cell);
+    QCOMPARE(settled.trims.right, trimRight);
+    const vkf::ExportSettings settings = exportSettingsOf(settled, cell);
+    QCOMPARE(vkf::exportProblem(settings),
+             refused ? vkf::ExportProblem::CellTooLarge : vkf::ExportProblem::None);
+    if (refused)
+        return;
     vkf::FontFileData file;
-    QVERIFY(file.parse(readFile(path)));
+    QVERIFY(file.parse(vkf::exportFontFile(settings, nullptr)));
     QCOMPARE(int(file.header().cellWidth), 255);
     QCOMPARE(file.header().codeCount(), 62);
 }
@@ -272,7 +286,8 @@ void ExportTest::cannotCreate()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.currentFont().setPointSize(11);
+    in.ui().fontSizeSB->setValue(11);
+    const FontSettings before = in.document().settings();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no/such/folder/out.vkf"));
 
@@ -285,7 +300,7 @@ void ExportTest::cannotCreate()
     QCOMPARE(answers.errorTexts(),
              QStringList(QStringLiteral("Could not create the specified file for writing.")));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(in.currentFont().pointSize(), 11);
+    checkNothingSaved(in.document(), before);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -329,18 +344,18 @@ void ExportTest::writeFailureKeepsOldFile()
 
 void ExportTest::descriptionNamesSpinBoxSize()
 {
-    // As right after start-up: the font's own point size is not the one
-    // the spin box shows and the characters are rendered at.
+    // A font chosen at 11 points, then the size box set to 8.
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.currentFont().setPointSize(11);
-    QCOMPARE(in.ui().fontSizeSB->value(), 8);
+    in.document().chooseFont(dejaVuSans(11), false);
+    QCOMPARE(in.ui().fontSizeSB->value(), 11);
+    in.ui().fontSizeSB->setValue(8);
+    QCOMPARE(in.document().currentFont().pointSize(), 8);
 
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.vkf"));
     const QString second = dir.filePath(QStringLiteral("second.vkf"));
     saveThroughDialog(*window, first);
-    QCOMPARE(in.currentFont().pointSize(), 8);
     saveThroughDialog(*window, second);
 
     vkf::FontFileData file;
@@ -350,6 +365,13 @@ void ExportTest::descriptionNamesSpinBoxSize()
     QCOMPARE(described.pointSize(), 8);
     QCOMPARE(described.family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(readFile(second), readFile(first));
+
+    // Settings whose font still carries another size are described at their point size.
+    FontSettings settings;
+    settings.font = dejaVuSans(11);
+    settings.pointSize = 8;
+    QVERIFY(described.fromString(exportSettingsOf(settings, QSize(8, 9)).description));
+    QCOMPARE(described.pointSize(), 8);
 }
 
 // The largest file the editor makes, over a gigabyte: streamed out, it
@@ -365,8 +387,8 @@ void ExportTest::widestRangeAt99Points()
     ui.mergeAACB->setChecked(true);
     ui.darkenCB->setChecked(true);
     setRange(ui, 32, 65535);
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
     QVERIFY(width > 150 && height > 100);
     // Custom in 8-bit gray and in colour, one where the font has nothing.
     QImage grays(width, height, QImage::Format_RGB32);
@@ -377,8 +399,7 @@ void ExportTest::widestRangeAt99Points()
                                     {0x4E00, patternImage(width, height, 7)},
                                     {65534, patternImage(width, height, 9)}};
     for (auto it = customs.begin(); it != customs.end(); ++it)
-        in.makeCustom(it.key(), it.value(), 5);
-    in.updateTable();
+        makeCustom(in.document(), it.key(), it.value(), 5);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("widest-99.vkf"));
@@ -396,7 +417,7 @@ void ExportTest::widestRangeAt99Points()
     QCOMPARE(saved.size(), h.fileSize());
 
     // Each record as one drawing and one packing make it, code by code.
-    const QFont font = in.currentFont();
+    const QFont font = in.document().currentFont();
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
     GlyphRenderer renderer(font, Points, width, height, true, true, true);
     QFile file(path);
@@ -427,16 +448,16 @@ void ExportTest::widestRangeAt99Points()
     MainWindowAccess back(*other);
     back.loadFontFile(path);
     QCOMPARE(answers.errorTexts(), QStringList());
-    QCOMPARE(back.customCount(), 3);
+    QCOMPARE(back.document().chars().customCount(), 3);
     for (auto it = customs.begin(); it != customs.end(); ++it) {
-        const CharEntry &entry = back.entry(it.key());
-        QVERIFY(entry.custom);
-        QCOMPARE(entry.image->format(), QImage::Format_Grayscale8);
-        QCOMPARE(entry.image->size(), QSize(width, height));
+        const CharEntry &entry = back.document().charAt(it.key());
+        QVERIFY(entry.custom());
+        QCOMPARE(entry.image.format(), QImage::Format_Grayscale8);
+        QCOMPARE(entry.image.size(), QSize(width, height));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const int gray = vkf::grayForInk(vkf::inkLevel(it.value().pixel(x, y)));
-                if (entry.image->pixel(x, y) != qRgb(gray, gray, gray))
+                if (entry.image.pixel(x, y) != qRgb(gray, gray, gray))
                     QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) of code %3").arg(x).arg(y).arg(it.key())));
             }
         }
@@ -450,28 +471,29 @@ void ExportTest::saveAndCloseWhileWarming()
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     Ui_MainWindow &ui = in.ui();
-    in.exportHelpers().setMaxThreadCount(3);
+    FontDocument &document = in.document();
+    document.saveHelpers().setMaxThreadCount(3);
     ui.antialiasCB->setChecked(true);
     ui.mergeAACB->setChecked(true);
     ui.darkenCB->setChecked(true);
     setRange(ui, 32, 65535);
-    QTRY_VERIFY(in.exportWarmer().running());
+    QTRY_VERIFY(document.warmer().running());
 
     ui.fontSizeSB->setValue(9);
-    QVERIFY(in.exportWarming());
+    QVERIFY(document.warmingUp());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("warming.vkf"));
     DialogAnswerer answers;
     in.saveFontFile(path);
     QCOMPARE(answers.errorTexts(), QStringList());
-    vkf::ExportSettings settings = in.exportSettings();
+    vkf::ExportSettings settings = document.exportSettings();
     QCOMPARE(settings.pointSize, 9);
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QVERIFY(saved.readAll() == vkf::exportFontFile(settings, in.chars()));
+    QVERIFY(saved.readAll() == vkf::exportFontFile(settings, document.chars().data()));
 
     ui.fontSizeSB->setValue(10);
-    QTRY_VERIFY(in.exportWarmer().running());
+    QTRY_VERIFY(document.warmer().running());
     window.reset();
 }
 

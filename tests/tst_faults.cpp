@@ -166,9 +166,10 @@ QByteArray smallSavedFile(const QString &path)
     ui.TrimTopSB->setValue(1);
     ui.TrimRightSB->setValue(1);
     ui.spaceRightSB->setValue(1);
+    FontDocument &document = in.document();
     for (int code : {122, 124, 125})
-        in.makeCustom(code, patternImage(in.maxCharWidth(), in.maxCharHeight(), code), code % 7);
-    in.updateTable();
+        makeCustom(document, code, patternImage(document.maxCharWidth(), document.maxCharHeight(), code),
+                   code % 7);
     saveThroughDialog(*window, path);
     return readFile(path);
 }
@@ -221,7 +222,8 @@ void FaultsTest::cannotCreate()
 
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.currentFont().setPointSize(11);
+    in.ui().fontSizeSB->setValue(11);
+    const FontSettings settingsBefore = in.document().settings();
     const QByteArray old("an earlier file the user keeps");
 
     QTemporaryDir dir;
@@ -269,7 +271,9 @@ void FaultsTest::cannotCreate()
     QCOMPARE(readFile(oldPath), old);
     QCOMPARE(entriesOf(listed), before);
     // Nothing of the window changes when the file cannot be opened.
-    QCOMPARE(in.currentFont().pointSize(), 11);
+    QVERIFY(in.document().settings() == settingsBefore);
+    QVERIFY(in.document().isModified());
+    QCOMPARE(in.document().fileName(), QString());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -388,7 +392,8 @@ void FaultsTest::customCharsOverTheLimit()
     QCOMPARE(answers.unexpected(), QStringList());
     if (!refused) {
         QCOMPARE(answers.errorTexts().size(), fontKnown ? 0 : 1);
-        QCOMPARE(MainWindowAccess(*window).customCount(), status == vkf::StatusCustom || !fontKnown ? 300 : 0);
+        QCOMPARE(MainWindowAccess(*window).document().chars().customCount(),
+                 status == vkf::StatusCustom || !fontKnown ? 300 : 0);
         return;
     }
     QCOMPARE(answers.errorTexts().size(), 1);
@@ -415,7 +420,8 @@ void FaultsTest::allocationFailsInSave()
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     setRange(in.ui(), 32, end);
-    in.makeCustom('B', patternImage(in.maxCharWidth(), in.maxCharHeight(), 3), 2);
+    FontDocument &document = in.document();
+    makeCustom(document, 'B', patternImage(document.maxCharWidth(), document.maxCharHeight(), 3), 2);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.vkf"));
     const QByteArray old("an earlier file the user keeps");
@@ -511,7 +517,7 @@ void FaultsTest::cutFile()
     auto reference = editedWindow();
     loadThroughDialog(*reference, fullPath);
     const EditorState whole = stateOf(*reference);
-    QCOMPARE(MainWindowAccess(*reference).customCount(), 3);
+    QCOMPARE(MainWindowAccess(*reference).document().chars().customCount(), 3);
     reference.reset();
 
     const QString path = dir.filePath(QStringLiteral("cut.vkf"));
@@ -602,11 +608,11 @@ void FaultsTest::closingFreesImages()
     const int start = 32;
     const int end = 0x2000;
     setRange(in.ui(), start, end);
-    const int w = in.maxCharWidth();
-    const int h = in.maxCharHeight();
+    const int w = in.document().maxCharWidth();
+    const int h = in.document().maxCharHeight();
     QVERIFY(w > 0 && h > 0);
 
-    const QRawFont raw = QRawFont::fromFont(in.currentFont(), QFontDatabase::Any);
+    const QRawFont raw = QRawFont::fromFont(in.document().currentFont(), QFontDatabase::Any);
     std::vector<int> codes;
     for (int c = start; c < end; ++c) {
         if (raw.supportsCharacter(uint(c)))
@@ -615,35 +621,36 @@ void FaultsTest::closingFreesImages()
     QVERIFY(codes.size() >= 2000);
 
     // Each custom image on a buffer of the test's own, whose release is
-    // counted: the store's copy is the only one left once made custom.
+    // counted: the store's copy is the only one left once made custom. In
+    // 8-bit gray, which the store keeps as given.
     const size_t pixelsPerImage = size_t(w) * size_t(h);
-    std::vector<quint32> buffers(codes.size() * pixelsPerImage, 0xffffffffu);
+    std::vector<uchar> buffers(codes.size() * pixelsPerImage, 0xff);
     std::vector<int> released(codes.size(), 0);
     for (size_t i = 0; i < codes.size(); ++i) {
-        QImage image(reinterpret_cast<uchar *>(&buffers[i * pixelsPerImage]), w, h, w * 4,
-                     QImage::Format_RGB32, countRelease, &released[i]);
+        QImage image(&buffers[i * pixelsPerImage], w, h, w, QImage::Format_Grayscale8,
+                     countRelease, &released[i]);
         image.setDotsPerMeterX(2835);
         image.setDotsPerMeterY(2835);
-        in.makeCustom(codes[i], image, 3);
+        makeCustom(in.document(), codes[i], image, 3);
     }
-    in.updateTable();
-    QCOMPARE(in.customCount(), int(codes.size()));
+    const CharStore &store = in.document().chars();
+    QCOMPARE(store.customCount(), int(codes.size()));
     QCOMPARE(std::count(released.begin(), released.end(), 0), qint64(codes.size()));
 
     QTemporaryDir dir;
     if (before == QLatin1String("narrow")) {
         setRange(in.ui(), 32, 126);
-        QCOMPARE(in.customCount(), int(codes.size()));
+        QCOMPARE(store.customCount(), int(codes.size()));
     } else if (before == QLatin1String("load")) {
         const QString path = dir.filePath(QStringLiteral("empty.vkf"));
         QVERIFY(writeFile(path, emptyFile(dejaVuHeader(32, 126))));
         loadThroughDialog(*window, path);
-        QCOMPARE(in.customCount(), 0);
+        QCOMPARE(store.customCount(), 0);
         QCOMPARE(std::count(released.begin(), released.end(), 1), qint64(codes.size()));
     } else if (before == QLatin1String("size")) {
         in.ui().fontSizeSB->setValue(9);
-        QVERIFY(in.maxCharWidth() != w || in.maxCharHeight() != h);
-        QCOMPARE(in.customCount(), int(codes.size()));
+        QVERIFY(in.document().maxCharWidth() != w || in.document().maxCharHeight() != h);
+        QCOMPARE(store.customCount(), int(codes.size()));
         // The fitted copies replace the originals in the store; the history
         // keeps the originals for undoing the change.
         QCOMPARE(std::count(released.begin(), released.end(), 0), qint64(codes.size()));

@@ -1,3 +1,4 @@
+#include "core/document/charstore.h"
 #include "core/fontfile/exportsettings.h"
 #include "core/fontfile/exportwarmer.h"
 #include "core/fontfile/filestream.h"
@@ -42,24 +43,6 @@ vkf::FontFileHeader headerFor(int cellWidth, int cellHeight, int start, int end)
     h.fontDescription = "DejaVu Sans,8,-1,5,50,0,0,0,0,0";
     return h;
 }
-
-// The character store of a window, all entries not custom; frees the images
-// of the entries a test made custom.
-struct Store
-{
-    Store() : entries(CharStoreSize, CharEntry{false, nullptr, -1}) {}
-    ~Store()
-    {
-        for (CharEntry &e : entries)
-            delete e.image;
-    }
-    void makeCustom(int code, const QImage &image, int width)
-    {
-        delete entries[size_t(code)].image;
-        entries[size_t(code)] = CharEntry{true, new QImage(image), width};
-    }
-    std::vector<CharEntry> entries;
-};
 
 vkf::ExportSettings dejaVuSettings(int start, int end)
 {
@@ -543,9 +526,9 @@ void FileFormatTest::exportProblem()
     s.endChar = 68;
     QImage black(8, 9, QImage::Format_RGB32);
     black.fill(Qt::black);
-    Store store;
-    store.makeCustom(66, black, 3);
-    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    CharStore store;
+    store.set(66, CharEntry{black, 3});
+    const QByteArray file = vkf::exportFontFile(s, store.data());
     vkf::FontFileData data;
     QVERIFY(data.parse(file));
     QCOMPARE(qint64(file.size()), data.header().fileSize());
@@ -569,8 +552,8 @@ void FileFormatTest::emptyRangeIsHeaderAlone()
     vkf::ExportSettings s = dejaVuSettings(32, 126);
     s.startChar = start;
     s.endChar = end;
-    Store store;
-    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    CharStore store;
+    const QByteArray file = vkf::exportFontFile(s, store.data());
     QCOMPARE(file.size(), 149);
     QCOMPARE(file, vkf::encodeHeader(vkf::exportHeader(s)));
 
@@ -587,10 +570,10 @@ void FileFormatTest::exportOutsideCustomImageIsWhite()
     // image was not yet fitted to.
     QImage small(2, 2, QImage::Format_RGB32);
     small.fill(Qt::black);
-    Store store;
-    store.makeCustom(65, small, 1);
+    CharStore store;
+    store.set(65, CharEntry{small, 1});
 
-    const QByteArray file = vkf::exportFontFile(s, store.entries.data());
+    const QByteArray file = vkf::exportFontFile(s, store.data());
     vkf::FontFileData data;
     QVERIFY(data.parse(file));
     const QImage image = data.recordImage(65);
@@ -646,12 +629,12 @@ void FileFormatTest::helpersWriteTheSameBytes()
     pattern.fill(Qt::white);
     for (int y = 0; y < cell.height(); ++y)
         pattern.setPixel(y % cell.width(), y, qRgb(0, 0, 0));
-    Store store;
-    store.makeCustom('A', pattern, 3);
-    store.makeCustom(lacked, pattern, 5);
-    store.makeCustom(65534, pattern, 2);
+    CharStore store;
+    store.set('A', CharEntry{pattern, 3});
+    store.set(lacked, CharEntry{pattern, 5});
+    store.set(65534, CharEntry{pattern, 2});
 
-    const QByteArray alone = vkf::exportFontFile(s, store.entries.data());
+    const QByteArray alone = vkf::exportFontFile(s, store.data());
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);
     // Helpers even where the machine runs one thread at a time.
@@ -670,7 +653,7 @@ void FileFormatTest::helpersWriteTheSameBytes()
     }
     // Once with threads that start afresh, once with threads that have drawn before.
     for (int pass = 0; pass < 2; ++pass) {
-        const QByteArray helped = vkf::exportFontFile(s, store.entries.data(), &helpers);
+        const QByteArray helped = vkf::exportFontFile(s, store.data(), &helpers);
         QCOMPARE(helped.size(), alone.size());
         QVERIFY2(helped == alone, qPrintable(QStringLiteral("pass %1").arg(pass)));
     }

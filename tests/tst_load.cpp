@@ -7,8 +7,12 @@
 #include "tests/support/testutil.h"
 #include "core/render/glyph.h"
 
+#include <QErrorMessage>
 #include <QFontDatabase>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,6 +26,27 @@ int readBack(QRgb pixel)
 {
     return vkf::grayForInk(vkf::inkLevel(pixel));
 }
+
+// Runs a check of the window's state whenever an error window opens.
+class ErrorWindowWatch : public QObject
+{
+public:
+    explicit ErrorWindowWatch(std::function<void()> check) : onShow(std::move(check))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QErrorMessage *>(watched))
+            onShow();
+        return false;
+    }
+
+private:
+    std::function<void()> onShow;
+};
 
 } // namespace
 
@@ -75,12 +100,11 @@ void LoadTest::roundTrip()
     auto source = makeDejaVuWindow(8);
     MainWindowAccess src(*source);
     applySettings(src.ui(), settings);
-    const int w = src.maxCharWidth();
-    const int h = src.maxCharHeight();
+    const int w = src.document().maxCharWidth();
+    const int h = src.document().maxCharHeight();
     const QList<int> codes{settings.start, settings.start + 5, settings.end - 1};
     for (int i = 0; i < codes.size(); ++i)
-        src.makeCustom(codes[i], patternImage(w, h, i), 2 + i);
-    src.updateTable();
+        makeCustom(src.document(), codes[i], patternImage(w, h, i), 2 + i);
     const QStringList saved = controlsOf(*source);
 
     QTemporaryDir dir;
@@ -89,24 +113,23 @@ void LoadTest::roundTrip()
 
     auto target = makeDejaVuWindow(targetSize);
     MainWindowAccess dst(*target);
-    if (targetFamily != QLatin1String("DejaVu Sans")) {
-        QFont other(targetFamily, targetSize);
-        other.setStyleName(QStringLiteral("Book"));
-        dst.currentFont() = other;
-        dst.updateTable();
-    }
-    dst.makeCustom(40, patternImage(dst.maxCharWidth(), dst.maxCharHeight(), 9), 1);
+    FontDocument &loaded = dst.document();
     if (targetFamily != QLatin1String("DejaVu Sans"))
-        QVERIFY(dst.maxCharWidth() < w);
+        loaded.chooseFont(bookFont(targetFamily, targetSize), false);
+    makeCustom(loaded, 40, patternImage(loaded.maxCharWidth(), loaded.maxCharHeight(), 9), 1);
+    if (targetFamily != QLatin1String("DejaVu Sans"))
+        QVERIFY(loaded.maxCharWidth() < w);
     const int selected = dst.selectedChar();
 
+    QSignalSpy changes(&loaded, &FontDocument::changed);
     loadThroughDialog(*target, path);
+    QCOMPARE(changes.count(), 1);
 
     QCOMPARE(controlsOf(*target), saved);
-    QCOMPARE(dst.currentFont().family(), QStringLiteral("DejaVu Sans"));
-    QCOMPARE(dst.currentFont().pointSize(), 8);
-    QCOMPARE(dst.maxCharWidth(), w);
-    QCOMPARE(dst.maxCharHeight(), h);
+    QCOMPARE(loaded.currentFont().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(loaded.currentFont().pointSize(), 8);
+    QCOMPARE(loaded.maxCharWidth(), w);
+    QCOMPARE(loaded.maxCharHeight(), h);
     // A selection the loaded range lacks moves to its first character.
     int expectedSelection = selected;
     if (selected < settings.start || selected >= settings.end) {
@@ -115,15 +138,15 @@ void LoadTest::roundTrip()
             ++expectedSelection;
     }
     QCOMPARE(dst.selectedChar(), expectedSelection);
-    QCOMPARE(dst.customCount(), codes.size());
+    QCOMPARE(loaded.chars().customCount(), codes.size());
     const QList<int> &trims = settings.trims;
     const int cellWidth = w - trims[2] - trims[3];
     for (int i = 0; i < codes.size(); ++i) {
-        const CharEntry &entry = dst.entry(codes[i]);
-        QVERIFY(entry.custom);
+        const CharEntry &entry = loaded.charAt(codes[i]);
+        QVERIFY(entry.custom());
         QCOMPARE(entry.width, settings.options.proportional ? qMin(2 + i, cellWidth) : cellWidth);
         const QImage original = patternImage(w, h, i);
-        const QImage &image = *entry.image;
+        const QImage &image = entry.image;
         QCOMPARE(image.size(), QSize(w, h));
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -213,6 +236,9 @@ void LoadTest::refused()
 
     auto window = editedWindow();
     const EditorState before = stateOf(*window);
+    const FontDocument &document = MainWindowAccess(*window).document();
+    const int steps = document.history()->count();
+    QVERIFY(document.canUndo());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refused.vkf"));
@@ -240,6 +266,10 @@ void LoadTest::refused()
     QCOMPARE(after.window, before.window); // the font among them
     QCOMPARE(after.table, before.table);
     QCOMPARE(differenceOf(before, after), QString());
+    QCOMPARE(document.history()->count(), steps);
+    QVERIFY(document.canUndo());
+    QVERIFY(document.isModified());
+    QCOMPARE(document.fileName(), QString());
 }
 
 void LoadTest::range_data()
@@ -287,16 +317,16 @@ void LoadTest::range()
 
 void LoadTest::pointSizeOfTheCharacters()
 {
-    // As right after start-up: the font's own point size differs from the
-    // one the spin box shows and the characters are rendered at.
+    // A font chosen at 11 points, then drawn at the 8 the size box is set to.
     auto source = makeDejaVuWindow(8);
     MainWindowAccess src(*source);
-    src.currentFont().setPointSize(11);
+    src.document().chooseFont(dejaVuSans(11), false);
+    src.ui().fontSizeSB->setValue(8);
     src.ui().antialiasCB->setChecked(true);
     src.ui().proportionalCB->setChecked(true);
     src.ui().TrimTopSB->setValue(1);
-    src.makeCustom(66, patternImage(src.maxCharWidth(), src.maxCharHeight(), 4), 3);
-    src.updateTable();
+    const FontDocument &saved = src.document();
+    makeCustom(src.document(), 66, patternImage(saved.maxCharWidth(), saved.maxCharHeight(), 4), 3);
 
     QTemporaryDir dir;
     const QString first = dir.filePath(QStringLiteral("first.vkf"));
@@ -308,9 +338,8 @@ void LoadTest::pointSizeOfTheCharacters()
     dst.ui().fontSizeSB->setValue(14);
     loadThroughDialog(*target, first);
     QCOMPARE(dst.ui().fontSizeSB->value(), 8);
-    QCOMPARE(dst.currentFont().pointSize(), 8);
-    QCOMPARE(dst.maxCharWidth(), src.maxCharWidth());
-    QCOMPARE(dst.maxCharHeight(), src.maxCharHeight());
+    QCOMPARE(dst.document().currentFont().pointSize(), 8);
+    QCOMPARE(dst.document().cell(), saved.cell());
 
     saveThroughDialog(*target, second);
     const QByteArray bytes = readFile(first);
@@ -322,9 +351,9 @@ void LoadTest::rejectedDescription()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.makeCustom(40, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
-    in.updateTable();
-    const QString font = in.currentFont().toString();
+    FontDocument &document = in.document();
+    makeCustom(document, 40, patternImage(document.maxCharWidth(), document.maxCharHeight(), 1), 3);
+    const QString font = document.currentFont().toString();
 
     // A description cut at 128 bytes in its third field.
     const QByteArray description = QByteArray(123, 'F') + ",8,-1";
@@ -357,10 +386,19 @@ void LoadTest::rejectedDescription()
     const QString path = dir.filePath(QStringLiteral("unknown.vkf"));
     QVERIFY(writeFile(path, file));
 
+    // Told once the file is in: the window already shows it.
+    QString shownAtError;
+    const ErrorWindowWatch watch([&] {
+        shownAtError = QStringLiteral("%1-%2, %3 custom")
+                           .arg(in.ui().startSB->value())
+                           .arg(in.ui().endSB->value())
+                           .arg(document.chars().customCount());
+    });
     loadThroughDialog(*window, path,
                       QStringLiteral("Could not re-open original font style. All characters will be custom characters."));
+    QCOMPARE(shownAtError, QStringLiteral("200-205, 3 custom"));
 
-    QCOMPARE(in.currentFont().toString(), font);
+    QCOMPARE(document.currentFont().toString(), font);
     Ui_MainWindow &ui = in.ui();
     QCOMPARE(ui.fontSizeSB->value(), 8);
     QCOMPARE(ui.startSB->value(), 200);
@@ -377,15 +415,15 @@ void LoadTest::rejectedDescription()
     QCOMPARE(ui.spaceRightSB->value(), 1);
     QCOMPARE(ui.spaceBelowSB->value(), 2);
 
-    QVERIFY(!in.entry(40).custom);
-    QCOMPARE(in.customCount(), 3);
-    const int w = in.maxCharWidth();
-    const int hgt = in.maxCharHeight();
+    QVERIFY(!document.charAt(40).custom());
+    QCOMPARE(document.chars().customCount(), 3);
+    const int w = document.maxCharWidth();
+    const int hgt = document.maxCharHeight();
     QVERIFY(w > 0 && hgt > 0);
     for (int i = 0; i < statuses.size(); ++i) {
-        const CharEntry &entry = in.entry(200 + i);
-        QCOMPARE(entry.custom, statuses[i] != 0);
-        if (!entry.custom)
+        const CharEntry &entry = document.charAt(200 + i);
+        QCOMPARE(entry.custom(), statuses[i] != 0);
+        if (!entry.custom())
             continue;
         QCOMPARE(entry.width, i + 1);
         // The record's cell at the trims' offset, white around it, then
@@ -398,7 +436,7 @@ void LoadTest::rejectedDescription()
                 built.setPixel(x + 1, y + 1, qRgb(gray, gray, gray));
             }
         }
-        const QImage &image = *entry.image;
+        const QImage &image = entry.image;
         QCOMPARE(image.size(), QSize(w, hgt));
         for (int y = 0; y < hgt; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -413,8 +451,8 @@ void LoadTest::emptyRange()
 {
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    in.makeCustom(65, patternImage(in.maxCharWidth(), in.maxCharHeight(), 1), 3);
-    in.updateTable();
+    FontDocument &document = in.document();
+    makeCustom(document, 65, patternImage(document.maxCharWidth(), document.maxCharHeight(), 1), 3);
 
     vkf::FontFileHeader h = dejaVuHeader(300, 300);
     h.cellWidth = 3;
@@ -439,7 +477,7 @@ void LoadTest::emptyRange()
     QCOMPARE(ui.TrimBottomSB->value(), 1);
     QCOMPARE(ui.TrimRightSB->value(), 1);
     QCOMPARE(ui.spaceBelowSB->value(), 5);
-    QCOMPARE(in.customCount(), 0);
+    QCOMPARE(document.chars().customCount(), 0);
 }
 
 void LoadTest::pointSizeAboveTheLimit_data()
@@ -455,7 +493,7 @@ void LoadTest::pointSizeAboveTheLimit()
     QFETCH(int, startSize);
     auto reference = makeDejaVuWindow(99);
     MainWindowAccess at99(*reference);
-    const QSize cell99(at99.maxCharWidth(), at99.maxCharHeight());
+    const QSize cell99 = at99.document().cell();
     QVERIFY(expectedCell(dejaVuSans(120), 120, 32, 126, false) != cell99);
 
     vkf::FontFileHeader h = dejaVuHeader(32, 126);
@@ -468,7 +506,7 @@ void LoadTest::pointSizeAboveTheLimit()
     loadThroughDialog(*window, path);
 
     QCOMPARE(in.ui().fontSizeSB->value(), 99);
-    QCOMPARE(QSize(in.maxCharWidth(), in.maxCharHeight()), cell99);
+    QCOMPARE(in.document().cell(), cell99);
 }
 
 void LoadTest::familyNotInstalled()
@@ -490,20 +528,21 @@ void LoadTest::familyNotInstalled()
     MainWindowAccess in(*window);
     loadThroughDialog(*window, path);
 
-    QCOMPARE(in.currentFont().family(), family);
+    const FontDocument &document = in.document();
+    QCOMPARE(document.currentFont().family(), family);
     QCOMPARE(in.ui().fontSizeSB->value(), 11);
     QCOMPARE(in.ui().startSB->value(), 65);
     QVERIFY(in.ui().antialiasCB->isChecked());
-    QCOMPARE(in.customCount(), 1);
-    QVERIFY(in.entry(65).custom);
-    QCOMPARE(in.entry(65).width, 4);
+    QCOMPARE(document.chars().customCount(), 1);
+    QVERIFY(document.charAt(65).custom());
+    QCOMPARE(document.charAt(65).width, 4);
     // The substitute renders the rest.
-    QVERIFY(fontHas(in.currentFont(), 'B'));
+    QVERIFY(fontHas(document.currentFont(), 'B'));
     const TableCell *b = cellOfCode(in.ui().charListTW, 'B');
     QVERIFY(b);
     QVERIFY(!b->missing);
     QCOMPARE(b->text(), QStringLiteral("B"));
-    QVERIFY(in.maxCharWidth() > 0 && in.maxCharHeight() > 0);
+    QVERIFY(document.maxCharWidth() > 0 && document.maxCharHeight() > 0);
 }
 
 void LoadTest::fontRecordOfACodeTheFontLacks()
@@ -530,7 +569,7 @@ void LoadTest::fontRecordOfACodeTheFontLacks()
     MainWindowAccess in(*window);
     loadThroughDialog(*window, path);
 
-    QCOMPARE(in.customCount(), 0);
+    QCOMPARE(in.document().chars().customCount(), 0);
     const QTableWidget *table = in.ui().charListTW;
     const TableCell *missing = cellOfCode(table, lacked);
     QVERIFY(missing);

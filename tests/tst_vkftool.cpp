@@ -387,13 +387,12 @@ void VkfToolTest::makeMatchesEditorSave()
     auto window = makeDejaVuWindow(pointSize);
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    access.currentFont() = font;
+    access.document().chooseFont(font, false);
     const OptionStates options{flags.contains("--antialias"), flags.contains("--merge"),
                                flags.contains("--sharpen"), flags.contains("--proportional"),
                                flags.contains("--center")};
     ui.antialiasCB->setChecked(options.antialias);
     setRange(ui, start, end);
-    access.updateTable();
     setOptions(ui, options, trims, space[0], space[1]);
 
     // As in a window that has saved before and drawn small text since (the
