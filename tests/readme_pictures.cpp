@@ -86,9 +86,10 @@ int main(int argc, char **argv)
     emit table->cellPressed(cell->row(), cell->column());
     trigger(*window, "inkLevel7Action");
     CharBox *box = access.charBox();
-    const int zoom = box->width() / access.maxCharWidth();
-    const QPoint from = zoom * QPoint(1, access.maxCharHeight() / 2) + QPoint(zoom / 2, zoom / 2);
-    const QPoint to = from + zoom * QPoint(access.maxCharWidth() - 3, 2);
+    const QSize glyphCell = access.document().cell();
+    const int zoom = box->width() / glyphCell.width();
+    const QPoint from = zoom * QPoint(1, glyphCell.height() / 2) + QPoint(zoom / 2, zoom / 2);
+    const QPoint to = from + zoom * QPoint(glyphCell.width() - 3, 2);
     sendMouse(box, QEvent::MouseButtonPress, from, Qt::LeftButton);
     sendMouse(box, QEvent::MouseMove, to, Qt::LeftButton);
     sendMouse(box, QEvent::MouseButtonRelease, to, Qt::NoButton);

@@ -2,18 +2,33 @@
 
 #include "tests/support/windowaccess.h"
 #include "core/lcd/lcdlayout.h"
+#include "core/render/glyph.h"
 #include "tests/support/testutil.h"
+#include "tests/support/windowdriving.h"
 
 #include <QtTest>
 
 namespace {
 
-// Gives the window a cell of its own and lets a pass set the trim limits.
-void setCell(MainWindowAccess &access, int width, int height)
+// What gives DejaVu Sans a cell: point size, start and end of the range.
+const QList<int> Cell8x9{8, 32, 126};
+const QList<int> Cell8x13{11, 0xC0, 0xC1}; // 'À' alone
+const QList<int> Cell10x16{14, 0xC0, 0xC1};
+const QList<int> Cell8x8{7, 0x152, 0x153}; // 'Œ' alone
+const QList<int> Cell9x9{8, 0x152, 0x153};
+const QList<int> Cell1x5{4, 0xB7, 0xB8}; // '·' alone
+const QList<int> Cell58x68{58, 32, 126};
+const QList<int> Cell64x75{64, 32, 126};
+const QList<int> Cell72x84{72, 32, 126};
+const QList<int> NoCell{8, 0x4E00, 0x4F00};
+
+// Sets the point size and the range as a user would, then checks the cell
+// they give.
+void setCell(MainWindowAccess &access, const QList<int> &source, QSize cell)
 {
-    access.maxCharWidth() = width;
-    access.maxCharHeight() = height;
-    access.optionsUpdated();
+    access.ui().fontSizeSB->setValue(source[0]);
+    setRange(access.ui(), source[1], source[2]);
+    QCOMPARE(access.document().cell(), cell);
 }
 
 void setTrims(Ui_MainWindow &ui, int top, int bottom, int left, int right)
@@ -39,7 +54,7 @@ QPair<int, int> cellSettersOf(const QFont &font, int pointSize, int start, int e
     for (int code = start; code < end; ++code) {
         if (!raw.supportsCharacter(uint(code)))
             continue;
-        const QSize size = MainWindowAccess::getCharSize(font, pointSize, code, false);
+        const QSize size = measureGlyph(font, pointSize, code, false);
         if (size.width() > cell.width()) {
             cell.setWidth(size.width());
             codes.first = code;
@@ -147,6 +162,7 @@ void MetricsTest::layout()
 
 void MetricsTest::panel_data()
 {
+    QTest::addColumn<QList<int>>("source");
     QTest::addColumn<int>("maxWidth");
     QTest::addColumn<int>("maxHeight");
     QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
@@ -159,29 +175,30 @@ void MetricsTest::panel_data()
 
     const QList<int> noTrims{0, 0, 0, 0};
     QTest::newRow("8 x 13 centred")
-        << 8 << 13 << noTrims << 1 << 0 << true
+        << Cell8x13 << 8 << 13 << noTrims << 1 << 0 << true
         << QStringList{"8 x 13", "27 columns, 5 rows", "left: 0 right: 1", "top: 1 bottom: 2"}
         << 0 << 1;
     QTest::newRow("8 x 13 not centred")
-        << 8 << 13 << noTrims << 1 << 0 << false
+        << Cell8x13 << 8 << 13 << noTrims << 1 << 0 << false
         << QStringList{"8 x 13", "27 columns, 5 rows", "left: 0 right: 1", "top: 0 bottom: 3"}
         << 0 << 0;
     QTest::newRow("10 x 16 trimmed, spaced, centred")
-        << 10 << 16 << QList<int>{2, 1, 1, 1} << 2 << 1 << true
+        << Cell10x16 << 10 << 16 << QList<int>{2, 1, 1, 1} << 2 << 1 << true
         << QStringList{"8 x 13", "24 columns, 4 rows", "left: 2 right: 2", "top: 6 bottom: 6"}
         << 2 << 6;
     QTest::newRow("zero column pitch")
-        << 8 << 13 << QList<int>{0, 0, 4, 4} << 0 << 0 << true
+        << Cell8x13 << 8 << 13 << QList<int>{0, 0, 4, 4} << 0 << 0 << true
         << QStringList{"0 x 13", "0 columns, 5 rows", "left: 0 right: 0", "top: 1 bottom: 2"}
         << 0 << 1;
     QTest::newRow("no characters")
-        << -1 << -1 << noTrims << 0 << 0 << true
+        << NoCell << -1 << -1 << noTrims << 0 << 0 << true
         << QStringList{"-1 x -1", "0 columns, 0 rows", "left: 0 right: 0", "top: 0 bottom: 0"}
         << 0 << 0;
 }
 
 void MetricsTest::panel()
 {
+    QFETCH(QList<int>, source);
     QFETCH(int, maxWidth);
     QFETCH(int, maxHeight);
     QFETCH(QList<int>, trims);
@@ -195,7 +212,7 @@ void MetricsTest::panel()
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    setCell(access, maxWidth, maxHeight);
+    setCell(access, source, QSize(maxWidth, maxHeight));
     setTrims(ui, trims[0], trims[1], trims[2], trims[3]);
     ui.spaceRightSB->setValue(spaceRight);
     ui.spaceBelowSB->setValue(spaceBelow);
@@ -207,8 +224,8 @@ void MetricsTest::panel()
     QCOMPARE(ui.LCDSizeL->text(), texts[1]);
     QCOMPARE(ui.borders1L->text(), texts[2]);
     QCOMPARE(ui.borders2L->text(), texts[3]);
-    QCOMPARE(access.borderLeft(), storedLeft);
-    QCOMPARE(access.borderTop(), storedTop);
+    QCOMPARE(access.document().borderLeft(), storedLeft);
+    QCOMPARE(access.document().borderTop(), storedTop);
 }
 
 void MetricsTest::zeroPitchKeepsGridAtCorner()
@@ -216,26 +233,26 @@ void MetricsTest::zeroPitchKeepsGridAtCorner()
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    setCell(access, 10, 16);
+    setCell(access, Cell10x16, QSize(10, 16));
     setTrims(ui, 2, 1, 1, 1);
     ui.spaceRightSB->setValue(2);
     ui.spaceBelowSB->setValue(1);
     ui.centerCB->setChecked(true);
-    QCOMPARE(access.borderLeft(), 2);
-    QCOMPARE(access.borderTop(), 6);
+    QCOMPARE(access.document().borderLeft(), 2);
+    QCOMPARE(access.document().borderTop(), 6);
 
     // Trims that take the whole cell leave nothing to lay out: the stored
     // borders go back to the screen's corner.
     ui.spaceRightSB->setValue(0);
     ui.spaceBelowSB->setValue(0);
-    setCell(access, 8, 8);
+    setCell(access, Cell8x8, QSize(8, 8));
     setTrims(ui, 4, 4, 4, 4);
     QCOMPARE(ui.charSizeL->text(), QStringLiteral("0 x 0"));
     QCOMPARE(ui.LCDSizeL->text(), QStringLiteral("0 columns, 0 rows"));
     QCOMPARE(ui.borders1L->text(), QStringLiteral("left: 0 right: 0"));
     QCOMPARE(ui.borders2L->text(), QStringLiteral("top: 0 bottom: 0"));
-    QCOMPARE(access.borderLeft(), 0);
-    QCOMPARE(access.borderTop(), 0);
+    QCOMPARE(access.document().borderLeft(), 0);
+    QCOMPARE(access.document().borderTop(), 0);
 }
 
 void MetricsTest::panelTextsAreTranslated()
@@ -244,7 +261,7 @@ void MetricsTest::panelTextsAreTranslated()
     MainWindowAccess access(*window);
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    setCell(access, 8, 13);
+    setCell(access, Cell8x13, QSize(8, 13));
     QCoreApplication::removeTranslator(&translator);
 
     Ui_MainWindow &ui = access.ui();
@@ -256,59 +273,69 @@ void MetricsTest::panelTextsAreTranslated()
     QCOMPARE(ui.borders2L->text(), QStringLiteral("<top: 0 bottom: 3>"));
 
     QCoreApplication::installTranslator(&translator);
-    access.calcMaxCharSize();
-    access.optionsUpdated();
+    setCell(access, Cell8x9, QSize(8, 9));
     const QString setters = ui.charSizeL->toolTip();
-    setCell(access, 250, 70);
+    setCell(access, Cell72x84, QSize(72, 84));
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(setters, QStringLiteral("<Widest character: U+0025 \"%\", 8 pixels wide>\n"
                                      "<Tallest character: U+0020 \" \", 9 pixels high>"));
     QCOMPARE(ui.LCDSizeL->toolTip(),
-             QStringLiteral("<The character cell 250 x 70 is larger than the 244 x 68 screen.>\n"
-                            "<Trims of left 3 and right 3 would make it narrow enough.>\n"
-                            "<Trims of top 1 and bottom 1 would make it low enough.>"));
+             QStringLiteral("<The character cell 72 x 84 is larger than the 244 x 68 screen.>\n"
+                            "<Trims of top 8 and bottom 8 would make it low enough.>"));
 }
 
 void MetricsTest::trimLimits_data()
 {
-    QTest::addColumn<int>("cell");
-    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("source");
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<int>("widthLimit");
+    QTest::addColumn<int>("heightLimit");
     QTest::addColumn<QString>("trimmed"); // charSizeL with 4 trimmed on every side
-    QTest::newRow("8 pixels") << 8 << 4 << "0 x 0";
-    QTest::newRow("9 pixels") << 9 << 4 << "1 x 1";
-    QTest::newRow("1 pixel") << 1 << 0 << "1 x 1";
-    QTest::newRow("no characters") << -1 << 0 << "-1 x -1";
+    QTest::newRow("8 pixels") << Cell8x8 << QSize(8, 8) << 4 << 4 << "0 x 0";
+    QTest::newRow("9 pixels") << Cell9x9 << QSize(9, 9) << 4 << 4 << "1 x 1";
+    QTest::newRow("1 pixel wide") << Cell1x5 << QSize(1, 5) << 0 << 2 << "1 x 1";
+    QTest::newRow("no characters") << NoCell << QSize(-1, -1) << 0 << 0 << "-1 x -1";
 }
 
 void MetricsTest::trimLimits()
 {
-    QFETCH(int, cell);
-    QFETCH(int, limit);
+    QFETCH(QList<int>, source);
+    QFETCH(QSize, cell);
+    QFETCH(int, widthLimit);
+    QFETCH(int, heightLimit);
     QFETCH(QString, trimmed);
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    setCell(access, cell, cell);
-    for (QSpinBox *trim : {ui.TrimTopSB, ui.TrimBottomSB, ui.TrimLeftSB, ui.TrimRightSB})
-        QCOMPARE(trim->maximum(), limit);
+    setCell(access, source, cell);
+    for (QSpinBox *trim : {ui.TrimTopSB, ui.TrimBottomSB})
+        QCOMPARE(trim->maximum(), heightLimit);
+    for (QSpinBox *trim : {ui.TrimLeftSB, ui.TrimRightSB})
+        QCOMPARE(trim->maximum(), widthLimit);
 
     setTrims(ui, 4, 4, 4, 4);
-    for (QSpinBox *trim : {ui.TrimTopSB, ui.TrimBottomSB, ui.TrimLeftSB, ui.TrimRightSB})
-        QCOMPARE(trim->value(), limit);
+    for (QSpinBox *trim : {ui.TrimTopSB, ui.TrimBottomSB})
+        QCOMPARE(trim->value(), heightLimit);
+    for (QSpinBox *trim : {ui.TrimLeftSB, ui.TrimRightSB})
+        QCOMPARE(trim->value(), widthLimit);
     QCOMPARE(ui.charSizeL->text(), trimmed);
 }
 
+// 'Ĺ' alone at 20 points, anti-aliased: a cell of 12 x 23. At 12 points it
+// is 7 x 14; without anti-aliasing 11 x 23.
 void MetricsTest::trimAboveNewMaximumIsLowered_data()
 {
     QTest::addColumn<QList<int>>("before"); // top, bottom, left, right
     QTest::addColumn<QList<int>>("after");
     QTest::addColumn<bool>("byAntialias");
-    QTest::newRow("left and top") << QList<int>{8, 2, 9, 3} << QList<int>{5, 2, 6, 3} << false;
-    QTest::newRow("right and bottom") << QList<int>{2, 8, 3, 9} << QList<int>{2, 5, 3, 6} << false;
-    // Dropping merge and sharpen starts nested passes before the trims are
-    // lowered by yet more nested passes.
+    QTest::addColumn<QSize>("cell"); // the smaller cell
+    QTest::newRow("left and top") << QList<int>{9, 4, 5, 1} << QList<int>{7, 4, 3, 1} << false
+                                  << QSize(7, 14);
+    QTest::newRow("right and bottom") << QList<int>{4, 9, 1, 5} << QList<int>{4, 7, 1, 3}
+                                      << false << QSize(7, 14);
+    // Merge and sharpen dropped and a trim lowered by the same step.
     QTest::newRow("with merge and sharpen dropped")
-        << QList<int>{8, 2, 9, 3} << QList<int>{5, 2, 6, 3} << true;
+        << QList<int>{11, 9, 6, 3} << QList<int>{11, 9, 5, 3} << true << QSize(11, 23);
 }
 
 void MetricsTest::trimAboveNewMaximumIsLowered()
@@ -316,6 +343,7 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
     QFETCH(QList<int>, before);
     QFETCH(QList<int>, after);
     QFETCH(bool, byAntialias);
+    QFETCH(QSize, cell);
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
@@ -323,16 +351,14 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
     ui.antialiasCB->setChecked(true);
     ui.mergeAACB->setChecked(true);
     ui.darkenCB->setChecked(true);
-    setCell(access, 20, 20);
+    setCell(access, {20, 0x139, 0x13a}, QSize(12, 23));
     setTrims(ui, before[0], before[1], before[2], before[3]);
 
-    // The cell shrinks to 12 x 10, as a new range or point size would make it.
-    access.maxCharWidth() = 12;
-    access.maxCharHeight() = 10;
     if (byAntialias)
         ui.antialiasCB->setChecked(false);
     else
-        access.optionsUpdated();
+        ui.fontSizeSB->setValue(12);
+    QCOMPARE(access.document().cell(), cell);
 
     const QList<int> trims{ui.TrimTopSB->value(), ui.TrimBottomSB->value(),
                            ui.TrimLeftSB->value(), ui.TrimRightSB->value()};
@@ -343,18 +369,18 @@ void MetricsTest::trimAboveNewMaximumIsLowered()
     QCOMPARE(ui.LCDSizeL->text(), QStringLiteral("81 columns, 22 rows"));
     QCOMPARE(ui.borders1L->text(), QStringLiteral("left: 0 right: 1"));
     QCOMPARE(ui.borders2L->text(), QStringLiteral("top: 1 bottom: 1"));
-    QCOMPARE(access.borderLeft(), 0);
-    QCOMPARE(access.borderTop(), 1);
+    QCOMPARE(access.document().borderLeft(), 0);
+    QCOMPARE(access.document().borderTop(), 1);
     QCOMPARE(ui.mergeAACB->isChecked(), !byAntialias);
     QCOMPARE(ui.darkenCB->isChecked(), !byAntialias);
 
     // The preview was drawn for the same final state.
     const QImage picture = access.charBox()->pixmap().toImage();
-    QCOMPARE(picture.size(), QSize(120, 100));
+    QCOMPARE(picture.size(), cell * 10);
     const QRgb red = QColor(Qt::red).rgb();
-    const int midY = 5 * (after[0] + 10 - after[1]);
+    const int midY = 5 * (after[0] + cell.height() - after[1]);
     QCOMPARE(picture.pixel(10 * after[2], midY), red);
-    QCOMPARE(picture.pixel(10 * (12 - after[3]), midY), red);
+    QCOMPARE(picture.pixel(10 * (cell.width() - after[3]), midY), red);
 }
 
 void MetricsTest::antialiasGovernsMergeAndSharpen()
@@ -386,7 +412,7 @@ void MetricsTest::proportionalCaption()
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    setCell(access, 10, 16);
+    setCell(access, Cell10x16, QSize(10, 16));
     ui.spaceRightSB->setValue(2);
     QCOMPARE(ui.lcdSizeLabelL->text(), QStringLiteral("LCD Size (chars)"));
     const QString counts = ui.LCDSizeL->text();
@@ -402,8 +428,12 @@ void MetricsTest::proportionalCaption()
     QCOMPARE(ui.LCDSizeL->text(), counts);
 }
 
+// No installed font has a cell wider than the screen, nor one high enough
+// for a trim at its limit to leave too much: the rest of the advice has no
+// cell to show it for.
 void MetricsTest::screenFit_data()
 {
+    QTest::addColumn<QList<int>>("source");
     QTest::addColumn<int>("maxWidth");
     QTest::addColumn<int>("maxHeight");
     QTest::addColumn<QList<int>>("trims"); // top, bottom, left, right
@@ -413,38 +443,30 @@ void MetricsTest::screenFit_data()
     QTest::addColumn<QList<int>>("fittingTrims"); // those the tool tip names
 
     const QList<int> noTrims{0, 0, 0, 0};
-    QTest::newRow("fits") << 8 << 13 << noTrims << 1 << 0 << QString() << noTrims;
-    QTest::newRow("exact fit") << 244 << 68 << noTrims << 0 << 0 << QString() << noTrims;
-    QTest::newRow("no characters") << -1 << -1 << noTrims << 0 << 0 << QString() << noTrims;
-    // DejaVu Sans at 72 points over the default range.
-    QTest::newRow("too high") << 72 << 84 << noTrims << 0 << 0
+    QTest::newRow("fits") << Cell8x13 << 8 << 13 << noTrims << 1 << 0 << QString() << noTrims;
+    QTest::newRow("exact fit") << Cell58x68 << 58 << 68 << noTrims << 0 << 0 << QString()
+                               << noTrims;
+    QTest::newRow("no characters") << NoCell << -1 << -1 << noTrims << 0 << 0 << QString()
+                                   << noTrims;
+    QTest::newRow("too high") << Cell72x84 << 72 << 84 << noTrims << 0 << 0
         << "The character cell 72 x 84 is larger than the 244 x 68 screen.\n"
            "Trims of top 8 and bottom 8 would make it low enough."
         << QList<int>{8, 8, 0, 0};
-    QTest::newRow("too wide and too high") << 250 << 70 << noTrims << 0 << 0
-        << "The character cell 250 x 70 is larger than the 244 x 68 screen.\n"
-           "Trims of left 3 and right 3 would make it narrow enough.\n"
-           "Trims of top 1 and bottom 1 would make it low enough."
-        << QList<int>{1, 1, 3, 3};
-    QTest::newRow("odd excess over trims already set") << 250 << 75 << QList<int>{2, 0, 1, 0} << 0 << 0
-        << "The character cell 249 x 73 is larger than the 244 x 68 screen.\n"
-           "Trims of left 4 and right 2 would make it narrow enough.\n"
+    QTest::newRow("odd excess over trims already set")
+        << Cell64x75 << 64 << 75 << QList<int>{2, 0, 1, 0} << 0 << 0
+        << "The character cell 63 x 73 is larger than the 244 x 68 screen.\n"
            "Trims of top 5 and bottom 2 would make it low enough."
-        << QList<int>{5, 2, 4, 2};
-    // The top trim can take one pixel more, the bottom one the rest.
-    QTest::newRow("one trim near its limit") << 20 << 140 << QList<int>{69, 0, 0, 0} << 0 << 0
-        << "The character cell 20 x 71 is larger than the 244 x 68 screen.\n"
-           "Trims of top 70 and bottom 2 would make it low enough."
-        << QList<int>{70, 2, 0, 0};
-    QTest::newRow("spacing makes it too wide") << 244 << 20 << noTrims << 1 << 0
-        << "The character cell 245 x 20 with its spacing is larger than the 244 x 68 screen.\n"
-           "Trims of left 1 and right 0 would make it narrow enough."
-        << QList<int>{0, 0, 1, 0};
+        << QList<int>{5, 2, 1, 0};
+    QTest::newRow("spacing makes it too high") << Cell58x68 << 58 << 68 << noTrims << 0 << 1
+        << "The character cell 58 x 69 with its spacing is larger than the 244 x 68 screen.\n"
+           "Trims of top 1 and bottom 0 would make it low enough."
+        << QList<int>{1, 0, 0, 0};
 }
 
 // A cell that does not fit shows the counts in red, with trims that fit.
 void MetricsTest::screenFit()
 {
+    QFETCH(QList<int>, source);
     QFETCH(int, maxWidth);
     QFETCH(int, maxHeight);
     QFETCH(QList<int>, trims);
@@ -456,7 +478,7 @@ void MetricsTest::screenFit()
     auto window = makeDejaVuWindow();
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    setCell(access, maxWidth, maxHeight);
+    setCell(access, source, QSize(maxWidth, maxHeight));
     setTrims(ui, trims[0], trims[1], trims[2], trims[3]);
     ui.spaceRightSB->setValue(spaceRight);
     ui.spaceBelowSB->setValue(spaceBelow);
@@ -509,17 +531,22 @@ void MetricsTest::cellSetters()
     if (codes.first >= 0) {
         expected = QStringLiteral("Widest character: %1, %2 pixels wide\nTallest character: %3, %4 pixels high")
                        .arg(codeText(codes.first))
-                       .arg(access.maxCharWidth())
+                       .arg(access.document().maxCharWidth())
                        .arg(codeText(codes.second))
-                       .arg(access.maxCharHeight());
+                       .arg(access.document().maxCharHeight());
     }
     if (!toolTip.isEmpty())
         QCOMPARE(expected, toolTip);
     QCOMPARE(ui.charSizeL->toolTip(), expected);
 
-    // A cell that is not the measured one names no characters.
-    setCell(access, 30, 30);
-    QCOMPARE(ui.charSizeL->toolTip(), QString());
+    // Only the cell shown is named: another size names its own, and an
+    // undo the first one's again.
+    ui.fontSizeSB->setValue(12);
+    if (!expected.isEmpty())
+        QVERIFY(ui.charSizeL->toolTip() != expected);
+    triggerAction(*window, QStringLiteral("undoAction"));
+    QCOMPARE(access.document().settings().pointSize, 8);
+    QCOMPARE(ui.charSizeL->toolTip(), expected);
 }
 
 QTEST_MAIN(MetricsTest)

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 #include "core/lcd/lcdlayout.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
@@ -131,14 +132,29 @@ QImage patternImage(int width, int height)
     return image;
 }
 
-// Sets the range without the table rebuild that the spin boxes start.
-void setRange(MainWindowAccess &access, int start, int end)
+// A document of DejaVu Sans at that size, as choosing the font makes it.
+std::unique_ptr<FontDocument> dejaVuDocument(int points)
 {
-    const QSignalBlocker quietStart(access.ui().startSB);
-    const QSignalBlocker quietEnd(access.ui().endSB);
-    access.ui().endSB->setValue(end);
-    access.ui().startSB->setValue(start);
-    access.ui().endSB->setValue(end);
+    auto document = std::make_unique<FontDocument>();
+    document->chooseFont(dejaVuSans(points), false);
+    document->markUnmodified();
+    return document;
+}
+
+// Sets the range as steps of the document, in an order in which no step
+// has to correct the start.
+void setRange(FontDocument &document, int start, int end)
+{
+    document.setField(FontDocument::Field::End, end);
+    document.setField(FontDocument::Field::Start, start);
+    document.setField(FontDocument::Field::End, end);
+}
+
+void setOptions(FontDocument &document, bool aa, bool merge, bool sharpen)
+{
+    document.setField(FontDocument::Field::Antialias, aa);
+    document.setField(FontDocument::Field::Merge, merge);
+    document.setField(FontDocument::Field::Sharpen, sharpen);
 }
 
 // What the cell depends on: family, point size, anti-aliasing, start, end.
@@ -150,7 +166,7 @@ QVariantList cellInputs(const QString &family, int points, bool aa, int start, i
 QFont fontOfInputs(const QVariantList &in)
 {
     // Of the same point size of its own whatever the inputs: measuring takes
-    // the spin box's.
+    // the point size given.
     return bookFont(in[0].toString(), 8);
 }
 
@@ -160,18 +176,14 @@ QSize expectedCellOf(const QVariantList &in)
                         in[2].toBool());
 }
 
-// Sets the inputs without the chains that their controls start, so that
-// only the explicit measurement below measures.
-void applyCellInputs(MainWindowAccess &access, const QVariantList &in)
+// Sets each input as a step of its own; the font only when it is another.
+void applyCellInputs(FontDocument &document, const QVariantList &in)
 {
-    access.currentFont() = fontOfInputs(in);
-    {
-        const QSignalBlocker quietSize(access.ui().fontSizeSB);
-        access.ui().fontSizeSB->setValue(in[1].toInt());
-        const QSignalBlocker quietAa(access.ui().antialiasCB);
-        access.ui().antialiasCB->setChecked(in[2].toBool());
-    }
-    setRange(access, in[3].toInt(), in[4].toInt());
+    if (document.currentFont().family() != in[0].toString())
+        document.chooseFont(bookFont(in[0].toString(), in[1].toInt()), false);
+    document.setPointSize(in[1].toInt());
+    document.setField(FontDocument::Field::Antialias, in[2].toBool());
+    setRange(document, in[3].toInt(), in[4].toInt());
 }
 
 bool onlyBlackAndWhite(const QImage &image)
@@ -361,19 +373,18 @@ void RenderTest::customShortCut_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QSize>("stored");
-    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<bool>("noCell"); // else the 10 x 12 cell of DejaVu Sans at 10 points
     QTest::addColumn<bool>("aa");
     QTest::addColumn<bool>("merge");
     QTest::addColumn<bool>("darken");
-    QTest::newRow("cell size, all options") << int('A') << QSize(7, 9) << QSize(7, 9) << true
+    QTest::newRow("cell size, all options") << int('A') << QSize(10, 12) << false << true
                                             << true << true;
-    QTest::newRow("smaller than asked") << int('A') << QSize(3, 4) << QSize(12, 15) << true
-                                        << false << true;
-    QTest::newRow("larger than asked") << int('x') << QSize(20, 18) << QSize(5, 6) << false
-                                       << true << false;
-    QTest::newRow("no cell asked") << int('x') << QSize(6, 6) << QSize(-1, -1) << true << true
-                                   << true;
-    QTest::newRow("code the font lacks") << 0x4E00 << QSize(8, 8) << QSize(8, 8) << false
+    QTest::newRow("smaller than the cell") << int('A') << QSize(3, 4) << false << true
+                                           << false << true;
+    QTest::newRow("larger than the cell") << int('x') << QSize(20, 18) << false << false
+                                          << true << false;
+    QTest::newRow("no cell") << int('x') << QSize(6, 6) << true << true << true << true;
+    QTest::newRow("code the font lacks") << 0x4E00 << QSize(8, 8) << false << false
                                          << false << false;
 }
 
@@ -381,41 +392,48 @@ void RenderTest::customShortCut()
 {
     QFETCH(int, code);
     QFETCH(QSize, stored);
-    QFETCH(QSize, asked);
+    QFETCH(bool, noCell);
     QFETCH(bool, aa);
     QFETCH(bool, merge);
     QFETCH(bool, darken);
 
-    auto window = makeDejaVuWindow(10);
-    MainWindowAccess access(*window);
+    auto document = dejaVuDocument(10);
+    QCOMPARE(document->cell(), QSize(10, 12));
     // Mid grays would not survive a sharpen pass: they show that none ran.
     QImage image = patternImage(stored.width(), stored.height());
-    access.makeCustom(code, image, 4);
+    makeCustom(*document, code, image, 4);
     // An edit after the character became custom, as the pixel editor makes it.
-    access.entry(code).image->setPixel(0, 0, qRgb(160, 160, 160));
+    document->changeChar(code, QStringLiteral("Edit pixels"),
+                         [](QImage &picture) { picture.setPixel(0, 0, qRgb(160, 160, 160)); });
     image.setPixel(0, 0, qRgb(160, 160, 160));
+    setOptions(*document, aa, merge, darken);
+    if (noCell) {
+        setRange(*document, 0x4E00, 0x4F00);
+        QCOMPARE(document->cell(), QSize(-1, -1));
+    }
 
-    const QImage result = access.renderChar(dejaVuSans(), 10, code, asked.width(),
-                                             asked.height(), aa, merge, darken);
+    const QImage result = document->renderChar(code);
     QCOMPARE(result, image);
     QCOMPARE(result.size(), stored);
-    QCOMPARE(*access.entry(code).image, image);
+    QCOMPARE(document->charAt(code).image, image);
 }
 
 void RenderTest::nonCustomIsDrawn()
 {
-    auto window = makeDejaVuWindow(10);
-    MainWindowAccess access(*window);
-    const QImage drawn = access.renderChar(dejaVuSans(), 10, 'K', 9, 14, true, true, false);
-    QCOMPARE(drawn, renderGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
-    QCOMPARE(drawn, straightforwardGlyph(dejaVuSans(), 10, 'K', 9, 14, true, true, false));
+    auto document = dejaVuDocument(10);
+    setOptions(*document, true, true, false);
+    const int w = document->maxCharWidth();
+    const int h = document->maxCharHeight();
+    const QImage drawn = document->renderChar('K');
+    QCOMPARE(drawn, renderGlyph(dejaVuSans(), 10, 'K', w, h, true, true, false));
+    QCOMPARE(drawn, straightforwardGlyph(dejaVuSans(), 10, 'K', w, h, true, true, false));
     QCOMPARE(drawn.dotsPerMeterX(), 2835);
     QCOMPARE(drawn.dotsPerMeterY(), 2835);
 }
 
-// The preview leaves the window's font without font merging; the drawing
-// sets a whole strategy of its own, so a code the font lacks is still
-// drawn from another font.
+// The document keeps its font without font merging; the drawing sets a
+// whole strategy of its own, so a code the font lacks is still drawn from
+// another font.
 void RenderTest::fontMergingIsNotKept()
 {
     const QFont serif = bookFont(QStringLiteral("DejaVu Serif"), 12);
@@ -426,18 +444,21 @@ void RenderTest::fontMergingIsNotKept()
     }
     if (borrowed < 0)
         QSKIP("No installed font has a code that DejaVu Sans lacks");
-    const QImage plain = straightforwardGlyph(dejaVuSans(), 12, borrowed, 20, 24, true, false, false);
-    QImage blank(20, 24, QImage::Format_RGB32);
+    auto document = dejaVuDocument(12);
+    document->setField(FontDocument::Field::Antialias, 1);
+    const int w = document->maxCharWidth();
+    const int h = document->maxCharHeight();
+    const QImage plain = straightforwardGlyph(dejaVuSans(), 12, borrowed, w, h, true, false, false);
+    QImage blank(w, h, QImage::Format_RGB32);
     blank.fill(Qt::white);
     if (plain.convertToFormat(QImage::Format_RGB32) == blank)
         QSKIP("The fallback font draws nothing for the borrowed code");
 
+    QVERIFY(document->currentFont().styleStrategy() & QFont::NoFontMerging);
+    QCOMPARE(document->renderChar(borrowed), plain);
     QFont unmerged = dejaVuSans();
     unmerged.setStyleStrategy(QFont::NoFontMerging);
-    auto window = makeDejaVuWindow(12);
-    MainWindowAccess access(*window);
-    QCOMPARE(access.renderChar(unmerged, 12, borrowed, 20, 24, true, false, false), plain);
-    QCOMPARE(renderGlyph(unmerged, 12, borrowed, 20, 24, true, false, false), plain);
+    QCOMPARE(renderGlyph(unmerged, 12, borrowed, w, h, true, false, false), plain);
 }
 
 void RenderTest::darkenIsChannelMinimum()
@@ -526,7 +547,7 @@ void RenderTest::resolution()
     QCOMPARE(onDevice.height(), inPixels.height());
 
     for (int code : {int(' '), int('M'), int('W'), int('g'), int('|'), 0x2014}) {
-        const QSize size = MainWindowAccess::getCharSize(dejaVuSans(), points, code, aa);
+        const QSize size = measureGlyph(dejaVuSans(), points, code, aa);
         const QRectF box = onDevice.boundingRect(QRectF(0, 0, 0, 0), AlignTopLeft,
                                                  oneUnit(code));
         QCOMPARE(size, QSize(qRound(box.width()), qRound(box.height())));
@@ -554,21 +575,25 @@ void RenderTest::resolution()
 void RenderTest::nonPositiveSize_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("no cell") << QSize(-1, -1);
-    QTest::newRow("zero width") << QSize(0, 10);
-    QTest::newRow("zero height") << QSize(10, 0);
-    QTest::newRow("negative height") << QSize(10, -3);
-    QTest::newRow("negative width") << QSize(-2, 10);
+    // A range that gives DejaVu Sans 8 that cell, where one does.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("no cell") << QSize(-1, -1) << 0x4E00 << 0x4F00;
+    // A combining mark alone has no advance.
+    QTest::newRow("zero width") << QSize(0, 9) << 0x300 << 0x301;
+    QTest::newRow("zero height") << QSize(10, 0) << -1 << -1;
+    QTest::newRow("negative height") << QSize(10, -3) << -1 << -1;
+    QTest::newRow("negative width") << QSize(-2, 10) << -1 << -1;
 }
 
 void RenderTest::nonPositiveSize()
 {
     QFETCH(QSize, size);
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
+    QFETCH(int, start);
+    QFETCH(int, end);
     for (bool aa : {false, true}) {
-        const QImage image = access.renderChar(dejaVuSans(), 8, 'A', size.width(),
-                                                size.height(), aa, true, true);
+        const QImage image = renderGlyph(dejaVuSans(), 8, 'A', size.width(), size.height(), aa,
+                                         true, true);
         QVERIFY(image.isNull());
     }
     GlyphRenderer renderer(dejaVuSans(), 8, size.width(), size.height(), true, true, true);
@@ -576,6 +601,16 @@ void RenderTest::nonPositiveSize()
     QImage null;
     sharpenImage(null);
     QVERIFY(null.isNull());
+    if (start < 0)
+        return;
+
+    auto document = dejaVuDocument(8);
+    setRange(*document, start, end);
+    for (bool aa : {false, true}) {
+        setOptions(*document, aa, aa, aa);
+        QCOMPARE(document->cell(), size);
+        QVERIFY(document->renderChar('A').isNull());
+    }
 }
 
 void RenderTest::rounding_data()
@@ -618,18 +653,14 @@ void RenderTest::cellOverRange()
     QFETCH(int, points);
     auto window = makeDejaVuWindow(points);
     MainWindowAccess access(*window);
-    setRange(access, start, end);
-    {
-        const QSignalBlocker quiet(access.ui().antialiasCB);
-        access.ui().antialiasCB->setChecked(aa);
-    }
-    access.maxCharWidth() = 1000;
-    access.maxCharHeight() = 1000;
-    access.calcMaxCharSize();
+    FontDocument &document = access.document();
+    setRange(document, start, end);
+    document.setField(FontDocument::Field::Antialias, aa);
 
     const QSize expected = expectedCell(dejaVuSans(), points, start, end, aa);
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), expected);
-    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(document.cell(), expected);
+    // The table rebuilt for the range shows the wait cursor only meanwhile.
+    QCOMPARE(access.ui().charListTW->cursor().shape(), Qt::ArrowCursor);
 
     const QRawFont raw = QRawFont::fromFont(dejaVuSans(), QFontDatabase::Any);
     bool anyPresent = false;
@@ -641,35 +672,35 @@ void RenderTest::cellOverRange()
     // The code at the end of the range is not measured: here it is wider.
     if (start == 0x2013) {
         QVERIFY(raw.supportsCharacter(0x2014u));
-        QVERIFY(MainWindowAccess::getCharSize(dejaVuSans(), points, 0x2014, aa).width()
-                > expected.width());
+        QVERIFY(document.getCharSize(0x2014).width() > expected.width());
     }
 }
 
 void RenderTest::cellUsesSpinBoxSize()
 {
-    auto window = makeDejaVuWindow(9);
-    MainWindowAccess access(*window);
     // The font's own point size has no say.
-    access.currentFont().setPointSize(30);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()),
+    QCOMPARE(measureCell(dejaVuSans(30), 9, 32, 126, false),
              expectedCell(dejaVuSans(), 9, 32, 126, false));
+    auto window = makeDejaVuWindow(30);
+    MainWindowAccess access(*window);
+    access.ui().fontSizeSB->setValue(9);
+    QCOMPARE(access.document().currentFont().pointSize(), 9);
+    QCOMPARE(access.document().cell(), expectedCell(dejaVuSans(), 9, 32, 126, false));
 }
 
 void RenderTest::missingCustomNeverWidens()
 {
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    setRange(access, 0x4DF0, 0x4E10);
-    access.calcMaxCharSize();
+    auto document = dejaVuDocument(8);
+    setRange(*document, 0x4DF0, 0x4E10);
     QVERIFY(!fontHas(dejaVuSans(), 0x4E05));
-    const QSize before(access.maxCharWidth(), access.maxCharHeight());
+    const QSize before = document->cell();
     QCOMPARE(before, expectedCell(dejaVuSans(), 8, 0x4DF0, 0x4E10, false));
 
-    access.makeCustom(0x4E05, patternImage(120, 90), 100);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), before);
+    makeCustom(*document, 0x4E05, patternImage(120, 90), 100);
+    // Measured again, now with the custom character there.
+    document->setField(FontDocument::Field::Antialias, 1);
+    document->setField(FontDocument::Field::Antialias, 0);
+    QCOMPARE(document->cell(), before);
 }
 
 void RenderTest::cellMeasuredAgainAfterChange_data()
@@ -707,26 +738,20 @@ void RenderTest::cellMeasuredAgainAfterChange()
     const QSize second = expectedCellOf(after);
     QVERIFY2(first != second, "the change must change the cell");
 
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    applyCellInputs(access, before);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), first);
+    auto document = dejaVuDocument(8);
+    applyCellInputs(*document, before);
+    QCOMPARE(document->cell(), first);
 
-    applyCellInputs(access, after);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), second);
+    applyCellInputs(*document, after);
+    QCOMPARE(document->cell(), second);
 
-    // Nothing changed: the same cell, also after the window's own values
-    // were overwritten in between.
-    access.maxCharWidth() = 1000;
-    access.maxCharHeight() = 1000;
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), second);
+    // A step that changes nothing the cell depends on keeps it.
+    document->setField(FontDocument::Field::Center, 1);
+    QCOMPARE(document->cell(), second);
+    QCOMPARE(document->measuredCell().size, second);
 
-    applyCellInputs(access, before);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), first);
+    applyCellInputs(*document, before);
+    QCOMPARE(document->cell(), first);
 }
 
 void RenderTest::resizeChars_data()
@@ -743,55 +768,55 @@ void RenderTest::resizeChars_data()
 void RenderTest::resizeChars()
 {
     QFETCH(QSize, cell);
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    const QImage original = patternImage(6, 5);
-    access.makeCustom('B', original, 3);
-    access.makeCustom(0x4E00, original, 6);
-    const QImage *untouched = access.entry('C').image;
-    const int untouchedWidth = access.entry('C').width;
+    // A size step to the 12 point cell, with images that stand to it as a
+    // 6 x 5 image to the cell of the row.
+    const QSize newCell = expectedCell(dejaVuSans(), 12, 32, 126, false);
+    auto document = dejaVuDocument(8);
+    const QImage original = patternImage(newCell.width() + 6 - cell.width(),
+                                         newCell.height() + 5 - cell.height());
+    makeCustom(*document, 'B', original, 3);
+    makeCustom(*document, 0x4E00, original, 6);
+    const CharEntry untouched = document->charAt('C');
 
-    access.maxCharWidth() = cell.width();
-    access.maxCharHeight() = cell.height();
-    window->resizeChars();
+    document->setPointSize(12);
+    QCOMPARE(document->cell(), newCell);
 
     for (int code : {int('B'), 0x4E00}) {
-        const CharEntry &entry = access.entry(code);
-        QVERIFY(entry.custom);
+        const CharEntry &entry = document->charAt(code);
+        QVERIFY(entry.custom());
         QCOMPARE(entry.width, code == 'B' ? 3 : 6);
-        const QImage &fitted = *entry.image;
-        QCOMPARE(fitted.size(), cell);
+        const QImage &fitted = entry.image;
+        QCOMPARE(fitted.size(), newCell);
         QCOMPARE(fitted.format(), QImage::Format_RGB32);
-        for (int y = 0; y < cell.height(); ++y)
-            for (int x = 0; x < cell.width(); ++x) {
+        for (int y = 0; y < newCell.height(); ++y)
+            for (int x = 0; x < newCell.width(); ++x) {
                 const bool kept = x < original.width() && y < original.height();
                 QCOMPARE(fitted.pixel(x, y), kept ? original.pixel(x, y) : qRgb(255, 255, 255));
             }
     }
-    QVERIFY(!access.entry('C').custom);
-    QCOMPARE(access.entry('C').image, untouched);
-    QCOMPARE(access.entry('C').width, untouchedWidth);
-    QCOMPARE(access.customCount(), 2);
+    QVERIFY(!document->charAt('C').custom());
+    QVERIFY(document->charAt('C') == untouched);
+    QCOMPARE(document->chars().customCount(), 2);
 }
 
 void RenderTest::shrinkThenGrowBringsWhite()
 {
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    const QImage original = patternImage(6, 5);
-    access.makeCustom('B', original, 3);
-    access.maxCharWidth() = 3;
-    access.maxCharHeight() = 2;
-    window->resizeChars();
-    access.maxCharWidth() = 6;
-    access.maxCharHeight() = 5;
-    window->resizeChars();
+    auto document = dejaVuDocument(12);
+    const QSize big = document->cell();
+    const QImage original = patternImage(big.width(), big.height());
+    makeCustom(*document, 'B', original, 3);
+    document->setPointSize(6);
+    const QSize small = document->cell();
+    QVERIFY(small.width() < big.width() && small.height() < big.height());
+    document->setPointSize(12);
 
-    const QImage &back = *access.entry('B').image;
+    const QImage &back = document->charAt('B').image;
     QCOMPARE(back.size(), original.size());
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x)
-            QCOMPARE(back.pixel(x, y), x < 3 && y < 2 ? original.pixel(x, y) : qRgb(255, 255, 255));
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            QCOMPARE(back.pixel(x, y), x < small.width() && y < small.height()
+                                           ? original.pixel(x, y)
+                                           : qRgb(255, 255, 255));
 }
 
 void RenderTest::compactGlyph_data()
@@ -855,29 +880,30 @@ void RenderTest::resizeWithoutCell()
 {
     // A font with none of the range leaves the images as they are; the
     // next real cell fits them from their old pixels.
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    Ui_MainWindow &ui = access.ui();
+    auto document = dejaVuDocument(8);
     const QImage original = patternImage(6, 5);
-    access.makeCustom('B', original, 3);
+    makeCustom(*document, 'B', original, 3);
 
-    setRange(access, 0x4E00, 0x4F00);
-    access.calcMaxCharSize();
-    QCOMPARE(access.maxCharWidth(), -1);
-    ui.fontSizeSB->setValue(12); // measures -1 x -1, then refits
-    QCOMPARE(access.maxCharHeight(), -1);
-    QVERIFY(access.entry('B').custom);
-    QCOMPARE(*access.entry('B').image, original);
+    setRange(*document, 0x4E00, 0x4F00);
+    QCOMPARE(document->maxCharWidth(), -1);
+    document->setPointSize(12); // measures -1 x -1, then refits
+    QCOMPARE(document->maxCharHeight(), -1);
+    QVERIFY(document->charAt('B').custom());
+    QCOMPARE(document->charAt('B').image, original);
 
-    access.maxCharWidth() = 0;
-    access.maxCharHeight() = 7;
-    window->resizeChars();
-    QCOMPARE(*access.entry('B').image, original);
+    // A combining mark alone: a cell of no width.
+    setRange(*document, 0x300, 0x301);
+    document->setPointSize(13);
+    QCOMPARE(document->maxCharWidth(), 0);
+    QVERIFY(document->maxCharHeight() > 0);
+    QCOMPARE(document->charAt('B').image, original);
 
-    access.maxCharWidth() = 8;
-    window->resizeChars();
-    QCOMPARE(access.entry('B').image->size(), QSize(8, 7));
-    QCOMPARE(access.entry('B').image->pixel(5, 4), original.pixel(5, 4));
+    // 'À' alone at 14 points: 10 x 16.
+    setRange(*document, 0xC0, 0xC1);
+    document->setPointSize(14);
+    QCOMPARE(document->cell(), QSize(10, 16));
+    QCOMPARE(document->charAt('B').image.size(), QSize(10, 16));
+    QCOMPARE(document->charAt('B').image.pixel(5, 4), original.pixel(5, 4));
 }
 
 void RenderTest::sizeUpdatedChain()
@@ -885,20 +911,21 @@ void RenderTest::sizeUpdatedChain()
     auto window = makeDejaVuWindow(8);
     MainWindowAccess access(*window);
     Ui_MainWindow &ui = access.ui();
-    const QSize small(access.maxCharWidth(), access.maxCharHeight());
-    access.makeCustom('Q', patternImage(small.width(), small.height()), 5);
-    access.selectedChar() = 'Q';
+    FontDocument &document = access.document();
+    const QSize small = document.cell();
+    makeCustom(document, 'Q', patternImage(small.width(), small.height()), 5);
+    pressCode(access, 'Q');
 
     for (int points : {20, 6}) {
         ui.fontSizeSB->setValue(points);
 
-        QCOMPARE(access.currentFont().pointSize(), points);
+        QCOMPARE(document.currentFont().pointSize(), points);
         const QSize cell = expectedCell(dejaVuSans(), points, 32, 126, false);
         QVERIFY(cell != small);
-        QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), cell);
+        QCOMPARE(document.cell(), cell);
         // Refitted after the measurement, to the new cell.
-        QCOMPARE(access.entry('Q').image->size(), cell);
-        // The metrics pass came last: it saw the new cell and the refitted image.
+        QCOMPARE(document.charAt('Q').image.size(), cell);
+        // The views came after: they saw the new cell and the refitted image.
         QCOMPARE(ui.TrimLeftSB->maximum(), maxTrimFor(cell.width()));
         QCOMPARE(ui.TrimTopSB->maximum(), maxTrimFor(cell.height()));
         QCOMPARE(ui.charSizeL->text(), QStringLiteral("%1 x %2").arg(cell.width()).arg(cell.height()));
@@ -906,21 +933,25 @@ void RenderTest::sizeUpdatedChain()
         QCOMPARE(access.charBox()->pixmap().size(), cell * 10);
     }
 
-    // From inside the metrics pass: a trim clamped by the smaller limit
-    // reports while the pass runs, by then the cell is measured and refitted.
+    // A trim lowered by the smaller limit is part of the one change that
+    // the step reports, by then the cell is measured and refitted.
     ui.fontSizeSB->setValue(20);
     ui.TrimLeftSB->setValue(ui.TrimLeftSB->maximum());
     const QSize cell = expectedCell(dejaVuSans(), 7, 32, 126, false);
     QList<QSize> seenCells;
     QList<QSize> seenImages;
-    const auto watch = connect(ui.TrimLeftSB, qOverload<int>(&QSpinBox::valueChanged), this, [&] {
-        seenCells.append(QSize(access.maxCharWidth(), access.maxCharHeight()));
-        seenImages.append(access.entry('Q').image->size());
+    QList<int> seenTrims;
+    const auto watch = connect(&document, &FontDocument::changed, this, [&] {
+        seenCells.append(document.cell());
+        seenImages.append(document.charAt('Q').image.size());
+        seenTrims.append(document.settings().trims.left);
     });
     ui.fontSizeSB->setValue(7);
     disconnect(watch);
     QCOMPARE(seenCells, QList<QSize>{cell});
     QCOMPARE(seenImages, QList<QSize>{cell});
+    QCOMPARE(seenTrims, QList<int>{maxTrimFor(cell.width())});
+    QCOMPARE(ui.TrimLeftSB->value(), maxTrimFor(cell.width()));
 }
 
 void RenderTest::passesMatchPlainPathOverFont_data()
@@ -1159,11 +1190,9 @@ void RenderTest::wideRangeCell()
     QFETCH(int, start);
     QFETCH(int, end);
     QFETCH(QSize, cell);
-    auto window = makeDejaVuWindow(8);
-    MainWindowAccess access(*window);
-    setRange(access, start, end);
-    access.calcMaxCharSize();
-    QCOMPARE(QSize(access.maxCharWidth(), access.maxCharHeight()), cell);
+    auto document = dejaVuDocument(8);
+    setRange(*document, start, end);
+    QCOMPARE(document->cell(), cell);
 }
 
 void RenderTest::outlinesIgnoreEarlierDrawing_data()
