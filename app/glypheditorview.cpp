@@ -170,7 +170,7 @@ void GlyphEditorView::updateExample()
             // A maximum below 1 would drag the box's minimum of 1 down with it.
             widthBox->setMaximum(qMax(SettingLimits::MinCharWidth, cellWidth));
             widthBox->setValue(entry.width);
-            widthLine = entry.width;
+            widthLine = qMin(entry.width, widthBox->maximum());
         } else {
             widthBox->setEnabled(false);
             // What the file stores for it: the trimmed cell, or the width
