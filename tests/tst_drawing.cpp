@@ -2,6 +2,7 @@
 
 #include "app/charbox.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/render/glyph.h"
 #include "core/render/glyphedit.h"
 #include "core/render/gray.h"
 #include "tests/support/testutil.h"
@@ -65,6 +66,12 @@ QStringList inkRows(const QImage &image)
         rows << row;
     }
     return rows;
+}
+
+// The stored picture of code, in the format the tests make theirs in.
+QImage storedImage(MainWindowAccess &in, int code)
+{
+    return in.document().charAt(code).image.convertToFormat(QImage::Format_RGB32);
 }
 
 int grayAt(const QImage &image, QPoint at)
@@ -133,24 +140,25 @@ void DrawingTest::fastDragPaintsTheLine()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     pressCode(in, 'A');
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
     QVERIFY(width >= 6 && height >= 8);
     const auto inCell = [&](QPoint p) {
         return QPoint(p.x() < 0 ? width + p.x() : p.x(), p.y() < 0 ? height + p.y() : p.y());
     };
     from = inCell(from);
     to = inCell(to);
-    in.makeCustom('A', white(width, height), width);
+    makeCustom(in.document(), 'A', white(width, height), width);
     triggerAction(*window, QStringLiteral("inkLevel5Action"));
     CharBox *box = in.charBox();
+    const int steps = in.document().history()->count();
 
     const auto centre = [](QPoint pixel) { return 10 * pixel + QPoint(5, 5); };
     sendMouse(box, QEvent::MouseButtonPress, centre(from), Qt::LeftButton, Qt::LeftButton);
     QVERIFY(!box->repeatTimer().isActive());
     sendMouse(box, QEvent::MouseMove, centre(to), Qt::NoButton, Qt::LeftButton);
     sendMouse(box, QEvent::MouseButtonRelease, centre(to), Qt::LeftButton, Qt::NoButton);
-    const QImage painted = *in.entry('A').image;
+    const QImage painted = storedImage(in, 'A');
 
     // Every pixel painted lies on the line, within half a pixel, and every
     // step along the longer axis has one.
@@ -178,11 +186,12 @@ void DrawingTest::fastDragPaintsTheLine()
     QCOMPARE(along.size(), inside + 1);
     for (int i = 1; i < along.size(); ++i)
         QCOMPARE(std::abs(along[i] - along[i - 1]), 1);
-    QCOMPARE(in.history().count(), 1);
+    // One step for the whole drag.
+    QCOMPARE(in.document().history()->count(), steps + 1);
 
     // The right button paints white along the same line.
     drag(box, Qt::RightButton, centre(from), centre(to));
-    QCOMPARE(*in.entry('A').image, white(width, height));
+    QCOMPARE(storedImage(in, 'A'), white(width, height));
 }
 
 void DrawingTest::levelKeysAndEscape()
@@ -191,9 +200,9 @@ void DrawingTest::levelKeysAndEscape()
     MainWindowAccess in(*window);
     showActive(*window);
     pressCode(in, 'A');
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
-    in.makeCustom('A', white(width, height), width);
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
+    makeCustom(in.document(), 'A', white(width, height), width);
     CharBox *box = in.charBox();
     QLabel *hint = in.ui().label_18;
     QCOMPARE(hint->text(), StepHint);
@@ -205,7 +214,7 @@ void DrawingTest::levelKeysAndEscape()
         QVERIFY(hint->text() != StepHint);
         QVERIFY(hint->text().contains(QString::number(ink)));
         drag(box, Qt::LeftButton, QPoint(10 * ink + 5, 5), QPoint(10 * ink + 5, 5));
-        QCOMPARE(grayLevel(in.entry('A').image->pixel(ink, 0)), vkf::grayForInk(ink));
+        QCOMPARE(grayLevel(storedImage(in, 'A').pixel(ink, 0)), vkf::grayForInk(ink));
     }
     // The digits type into a field as before.
     QSpinBox *start = in.ui().startSB;
@@ -221,7 +230,7 @@ void DrawingTest::levelKeysAndEscape()
     QCOMPARE(hint->text(), StepHint);
     // The described steps again.
     drag(box, Qt::LeftButton, QPoint(15, 15), QPoint(15, 15));
-    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), 223);
+    QCOMPARE(grayLevel(storedImage(in, 'A').pixel(1, 1)), 223);
 }
 
 void DrawingTest::glyphOperation_data()
@@ -300,24 +309,25 @@ void DrawingTest::operationFromWindow()
     in.ui().proportionalCB->setChecked(true);
     showActive(*window);
     pressCode(in, 'A');
-    QVERIFY(!in.entry('A').custom);
-    const QImage font = in.renderChar(in.currentFont(), 8, 'A', in.maxCharWidth(),
-                                      in.maxCharHeight(), false, false, false);
+    QVERIFY(!in.document().charAt('A').custom());
+    const QImage font = renderGlyph(in.document().currentFont(), 8, 'A',
+                                    in.document().maxCharWidth(), in.document().maxCharHeight(),
+                                    false, false, false);
     in.ui().charListTW->setFocus();
-    const int before = in.history().count();
+    const int before = in.document().history()->count();
 
     QTest::keySequence(window.get(), key);
 
-    QCOMPARE(in.history().count(), before + 1);
-    const CharEntry &entry = in.entry('A');
-    QVERIFY(entry.custom);
-    QCOMPARE(entry.width, MainWindowAccess::getCharSize(in.currentFont(), 8, 'A', false).width());
+    QCOMPARE(in.document().history()->count(), before + 1);
+    const CharEntry &entry = in.document().charAt('A');
+    QVERIFY(entry.custom());
+    QCOMPARE(entry.width, measureGlyph(in.document().currentFont(), 8, 'A', false).width());
     QCOMPARE(cellOfCode(in.ui().charListTW, 'A')->text(), QStringLiteral("CST"));
-    QVERIFY(*entry.image != font);
+    QVERIFY(storedImage(in, 'A') != font);
     QCOMPARE(in.selectedChar(), int('A'));
-    QCOMPARE(in.history().undoText().isEmpty(), false);
+    QCOMPARE(in.document().history()->undoText().isEmpty(), false);
     triggerAction(*window, QStringLiteral("undoAction"));
-    QVERIFY(!in.entry('A').custom);
+    QVERIFY(!in.document().charAt('A').custom());
 }
 
 // A copy of one character pastes onto another as the file would store it;
@@ -326,30 +336,29 @@ void DrawingTest::copyThenPaste()
 {
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
     const QImage pattern = patternImage(width, height, 3);
-    in.makeCustom('A', pattern, 4);
-    in.updateTable();
+    makeCustom(in.document(), 'A', pattern, 4);
     pressCode(in, 'A');
     triggerAction(*window, QStringLiteral("copyCharAction"));
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), pattern);
 
     pressCode(in, 'B');
-    const int before = in.history().count();
+    const int before = in.document().history()->count();
     triggerAction(*window, QStringLiteral("pasteCharAction"));
-    QCOMPARE(in.history().count(), before + 1);
-    QVERIFY(in.entry('B').custom);
-    QCOMPARE(in.entry('B').image->convertToFormat(QImage::Format_RGB32), quantized(pattern));
-    QCOMPARE(*in.entry('A').image, pattern);
+    QCOMPARE(in.document().history()->count(), before + 1);
+    QVERIFY(in.document().charAt('B').custom());
+    QCOMPARE(storedImage(in, 'B'), quantized(pattern));
+    QCOMPARE(storedImage(in, 'A'), pattern);
     triggerAction(*window, QStringLiteral("undoAction"));
-    QVERIFY(!in.entry('B').custom);
+    QVERIFY(!in.document().charAt('B').custom());
 
     // A character the font draws copies as drawn.
     pressCode(in, 'g');
     triggerAction(*window, QStringLiteral("copyCharAction"));
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-             in.renderChar(in.currentFont(), 8, 'g', width, height, false, false, false));
+             renderGlyph(in.document().currentFont(), 8, 'g', width, height, false, false, false));
 }
 
 void DrawingTest::pasteOutsideImage_data()
@@ -373,8 +382,8 @@ void DrawingTest::pasteOutsideImage()
 
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
     QImage outside(width + extraWidth, height + extraHeight,
                    alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     outside.fill(alpha ? QColor(0, 0, 0, 0) : QColor(Qt::black));
@@ -384,7 +393,7 @@ void DrawingTest::pasteOutsideImage()
     pressCode(in, 'x');
     triggerAction(*window, QStringLiteral("pasteCharAction"));
 
-    const QImage pasted = *in.entry('x').image;
+    const QImage pasted = storedImage(in, 'x');
     QCOMPARE(pasted.size(), QSize(width, height));
     const int red = vkf::grayForInk(vkf::inkLevel(qRgb(200, 40, 40)));
     for (int y = 0; y < height; ++y) {
@@ -420,8 +429,13 @@ void DrawingTest::clipboardKeysInSpinBox()
     QTest::keySequence(start, QKeySequence::Paste);
     QCOMPARE(start->text(), QStringLiteral("48"));
     QTest::keyClick(start, Qt::Key_Delete);
-    QVERIFY(!in.entry('A').custom);
-    QCOMPARE(in.history().count(), 0);
+    QVERIFY(!in.document().charAt('A').custom());
+    // The range changed, and nothing else.
+    QCOMPARE(in.document().settings().startChar, 48);
+    const QUndoStack *history = in.document().history();
+    QVERIFY(history->count() > 0);
+    for (int i = 0; i < history->count(); ++i)
+        QCOMPARE(history->text(i), QStringLiteral("Change start character"));
 }
 
 void DrawingTest::mouseMapping_data()
@@ -444,9 +458,9 @@ void DrawingTest::mouseMapping()
     MainWindowAccess in(*window);
     showActive(*window);
     pressCode(in, 'A');
-    const int width = in.maxCharWidth();
-    const int height = in.maxCharHeight();
-    in.makeCustom('A', white(width, height), width);
+    const int width = in.document().maxCharWidth();
+    const int height = in.document().maxCharHeight();
+    makeCustom(in.document(), 'A', white(width, height), width);
     // One more step than it takes: the zoom stops at its limit.
     for (int i = 0; i <= std::abs(zoomSteps) && zoomSteps != 0; ++i)
         QTest::keySequence(window.get(), zoomSteps > 0 ? QKeySequence(Qt::CTRL | Qt::Key_Plus)
@@ -459,9 +473,9 @@ void DrawingTest::mouseMapping()
     const QPoint target(3, 4);
     const QPoint corner = zoom * target + QPoint(zoom - 1, zoom - 1);
     drag(box, Qt::LeftButton, corner, corner);
-    const QImage &image = *in.entry('A').image;
-    QCOMPARE(grayLevel(image.pixel(target)), 223);
-    QCOMPARE(grayLevel(image.pixel(target + QPoint(1, 1))), 255);
+    const QImage edited = storedImage(in, 'A');
+    QCOMPARE(grayLevel(edited.pixel(target)), 223);
+    QCOMPARE(grayLevel(edited.pixel(target + QPoint(1, 1))), 255);
     const QImage picture = box->pixmap().toImage();
     QCOMPARE(grayLevel(picture.pixel(zoom * target + QPoint(zoom / 2, zoom / 2))), 223);
     // The grid at the blocks' edges, where it fits.
@@ -471,8 +485,9 @@ void DrawingTest::mouseMapping()
     // Painting maps the same way.
     triggerAction(*window, QStringLiteral("inkLevel7Action"));
     drag(box, Qt::LeftButton, zoom * QPoint(1, 1), zoom * QPoint(1, 1) + QPoint(zoom - 1, 0));
-    QCOMPARE(grayLevel(image.pixel(1, 1)), vkf::grayForInk(7));
-    QCOMPARE(grayLevel(image.pixel(2, 1)), 255);
+    const QImage painted = storedImage(in, 'A');
+    QCOMPARE(grayLevel(painted.pixel(1, 1)), vkf::grayForInk(7));
+    QCOMPARE(grayLevel(painted.pixel(2, 1)), 255);
 }
 
 void DrawingTest::wheelZoomSteps()
@@ -480,7 +495,7 @@ void DrawingTest::wheelZoomSteps()
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
     CharBox *box = in.charBox();
-    const int width = in.maxCharWidth();
+    const int width = in.document().maxCharWidth();
     const auto wheel = [box](int angle, Qt::KeyboardModifiers modifiers) {
         QWheelEvent event(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, angle),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -514,9 +529,9 @@ void DrawingTest::editorMenu()
     MainWindowAccess in(*window);
     showActive(*window);
     pressCode(in, 'A');
-    QImage darkened = white(in.maxCharWidth(), in.maxCharHeight());
+    QImage darkened = white(in.document().maxCharWidth(), in.document().maxCharHeight());
     darkened.setPixel(1, 1, qRgb(223, 223, 223));
-    in.makeCustom('A', darkened, 1);
+    makeCustom(in.document(), 'A', darkened, 1);
     CharBox *box = in.charBox();
 
     QStringList shown;
@@ -545,10 +560,10 @@ void DrawingTest::editorMenu()
                              "copyCharAction", "pasteCharAction", "zoomInAction", "zoomOutAction"})
         QVERIFY2(shown.contains(QLatin1String(name)), name);
     // Not lightened by the press that opened the menu.
-    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), 223);
+    QCOMPARE(grayLevel(storedImage(in, 'A').pixel(1, 1)), 223);
     QVERIFY(box->isPainting());
     drag(box, Qt::LeftButton, at, at);
-    QCOMPARE(grayLevel(in.entry('A').image->pixel(1, 1)), vkf::grayForInk(3));
+    QCOMPARE(grayLevel(storedImage(in, 'A').pixel(1, 1)), vkf::grayForInk(3));
 }
 
 QTEST_MAIN(DrawingTest)
