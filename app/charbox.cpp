@@ -7,11 +7,19 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
+#include <QtMath>
 
 namespace {
 
 // One notch of a usual mouse wheel.
 constexpr int WheelStepAngle = 120;
+
+// The logical pixel under the pointer, rounded down: at 200 % a physical
+// pixel at a half position belongs to the pixel it is drawn in.
+QPoint pixelAt(const QPointF &position)
+{
+    return QPoint(qFloor(position.x()), qFloor(position.y()));
+}
 
 bool asksForMenu(const QMouseEvent *event)
 {
@@ -48,7 +56,7 @@ void CharBox::mousePressEvent(QMouseEvent *event)
         return;
     if (painting) {
         buttons = int(event->buttons().toInt());
-        const QPoint position = event->position().toPoint();
+        const QPoint position = pixelAt(event->position());
         lastX = position.x();
         lastY = position.y();
         emit editStarted();
@@ -60,7 +68,7 @@ void CharBox::mousePressEvent(QMouseEvent *event)
     timer.setSingleShot(true);
     timer.start();
     buttons = int(event->buttons().toInt());
-    const QPoint position = event->position().toPoint();
+    const QPoint position = pixelAt(event->position());
     lastX = position.x();
     lastY = position.y();
     emit editStarted();
@@ -69,7 +77,7 @@ void CharBox::mousePressEvent(QMouseEvent *event)
 
 void CharBox::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint position = event->position().toPoint();
+    const QPoint position = pixelAt(event->position());
     if (painting && event->buttons() != Qt::NoButton) {
         buttons = int(event->buttons().toInt());
         emit paintStroke(QPoint(lastX, lastY), position, lightens());

@@ -2,11 +2,13 @@
 
 #include "app/charselection.h"
 #include "app/tablecell.h"
+#include "app/waitcursor.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <vector>
@@ -47,7 +49,9 @@ void CharTableView::documentChanged(FontDocument::Changes what)
 
 void CharTableView::updateTable()
 {
-    table->setCursor(Qt::WaitCursor);
+    const WaitCursor waiting(table);
+    // A rebuild keeps the rows the user has scrolled to.
+    const int scrolled = table->verticalScrollBar()->value();
     table->clearContents();
     table->setRowCount(0);
     table->setColumnWidth(0, LabelColumnWidth);
@@ -101,8 +105,8 @@ void CharTableView::updateTable()
     selectFirstShownChar();
     // The selection stays the table's current cell, for the arrow keys.
     if (const TableCell *cell = cellOfCode(selection->code()))
-        table->setCurrentCell(cell->row(), cell->column());
-    table->setCursor(Qt::ArrowCursor);
+        table->setCurrentCell(cell->row(), cell->column(), QItemSelectionModel::NoUpdate);
+    table->verticalScrollBar()->setValue(scrolled);
 }
 
 void CharTableView::selectFirstShownChar()

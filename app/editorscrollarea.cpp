@@ -10,9 +10,9 @@ EditorScrollArea::EditorScrollArea(QWidget *editor)
     setAlignment(Qt::AlignCenter);
     // The editor sets its own size; the area never stretches it.
     setWidgetResizable(false);
-    // Not Expanding: at the editor's size where there is room, so that the
-    // form's spacers place it as before.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Takes the room the editor's box has before it scrolls; a smaller
+    // editor sits in its middle.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setWidget(editor);
 }
 

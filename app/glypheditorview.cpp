@@ -26,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -190,8 +191,12 @@ void GlyphEditorView::updateExample()
     marks.showWidthLine = s.proportional;
     marks.widthLine = widthLine;
     marks.trims = s.trims;
-    box->setPixmap(QPixmap::fromImage(drawPreview(atStoredLevels(document->renderChar(code)),
-                                                  cellWidth, cellHeight, marks, editorZoom)));
+    // Drawn in the screen's own pixels, so that it stays crisp when scaled.
+    const int ratio = qMax(1, qCeil(box->devicePixelRatioF()));
+    QPixmap picture = QPixmap::fromImage(drawPreview(atStoredLevels(document->renderChar(code)),
+                                                     cellWidth, cellHeight, marks, editorZoom * ratio));
+    picture.setDevicePixelRatio(ratio);
+    box->setPixmap(picture);
     showZoom();
 }
 

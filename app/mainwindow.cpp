@@ -7,6 +7,7 @@
 #include "app/glypheditorview.h"
 #include "app/metricspanel.h"
 #include "app/screenpreviewwindow.h"
+#include "app/waitcursor.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -14,6 +15,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QToolTip>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -103,12 +107,14 @@ void MainWindow::bindSettings()
     // document settled on.
     const auto number = [this](QSpinBox *box, Field field) {
         connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
+            const WaitCursor waiting(this);
             doc->setField(field, value);
             showSettings();
         });
     };
     const auto option = [this](QCheckBox *box, Field field) {
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            const WaitCursor waiting(this);
             doc->setField(field, on ? 1 : 0);
             showSettings();
         });
@@ -122,6 +128,7 @@ void MainWindow::bindSettings()
     const auto rangeEnd = [this](QSpinBox *box, Field field, QSpinBox *other, const char *note) {
         connect(box, &QSpinBox::valueChanged, this, [this, field, other, note](int value) {
             const int before = other->value();
+            const WaitCursor waiting(this);
             doc->setField(field, value);
             showSettings();
             if (other->value() != before)
@@ -214,6 +221,7 @@ void MainWindow::setUpHistory()
     // A press still held is a step of its own, taken back first.
     connect(undo, &QAction::triggered, this, [this] {
         editor->endStroke();
+        const WaitCursor waiting(this);
         doc->undo();
     });
     addAction(undo);
@@ -222,6 +230,7 @@ void MainWindow::setUpHistory()
     redo->setShortcuts(redoKeys());
     connect(redo, &QAction::triggered, this, [this] {
         editor->endStroke();
+        const WaitCursor waiting(this);
         doc->redo();
     });
     addAction(redo);
@@ -258,6 +267,7 @@ void MainWindow::showFontSelection()
         return;
     // Without a custom character there is nothing to overwrite: go on as No does.
     const bool drop = doc->chars().hasCustom() && askOverwriteCustomChars();
+    const WaitCursor waiting(this);
     doc->chooseFont(chosen, drop);
 }
 
@@ -275,4 +285,43 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitToScreen();
+    if (windowHandle() && !property("followsScreen").toBool()) {
+        setProperty("followsScreen", true);
+        connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
+    }
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect room = shownOn->availableGeometry();
+    // Before the window manager has framed the window, room for a title bar.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty())
+        frame = QSize(0, 48);
+    const QSize fits = room.size() - frame;
+    const QSize needs = minimumSizeHint();
+    if (needs.width() > fits.width() || needs.height() > fits.height()) {
+        if (!qobject_cast<QScrollArea *>(centralWidget())) {
+            QWidget *form = takeCentralWidget();
+            auto *scroller = new QScrollArea;
+            scroller->setObjectName(QStringLiteral("formSA"));
+            scroller->setFrameShape(QFrame::NoFrame);
+            scroller->setWidgetResizable(true);
+            scroller->setWidget(form);
+            setCentralWidget(scroller);
+            // The window's minimum follows the scrolling form at once.
+            layout()->activate();
+        }
+    }
+    if (width() > fits.width() || height() > fits.height())
+        resize(size().boundedTo(fits));
 }

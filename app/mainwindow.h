@@ -46,6 +46,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void showFontSelection();
@@ -63,6 +64,8 @@ private:
     void setUpFileShortcuts();
     void setUpScreenPreview();
     void updateTitle();
+    // On a screen too small for the form, the form scrolls in the window.
+    void fitToScreen();
     bool askOverwriteCustomChars();
 
     void showFileError(const QString &message);

@@ -5,6 +5,7 @@
 #include "app/editorsettings.h"
 #include "app/glypheditorview.h"
 #include "app/recentfolder.h"
+#include "app/waitcursor.h"
 #include "core/fontfile/refusal.h"
 #include "ui_mainwindow.h"
 
@@ -121,9 +122,11 @@ bool MainWindow::saveToFileAtHand()
 bool MainWindow::saveFontFile(const QString &fileName)
 {
     editor->endStroke();
-    setCursor(Qt::WaitCursor);
-    const FontDocument::SaveResult result = doc->save(fileName);
-    setCursor(Qt::ArrowCursor);
+    FontDocument::SaveResult result = FontDocument::SaveResult::WriteFailed;
+    {
+        const WaitCursor waiting(this);
+        result = doc->save(fileName);
+    }
     switch (result) {
     case FontDocument::SaveResult::Written:
         rememberFolderOf(fileName);
@@ -240,7 +243,11 @@ void MainWindow::dropEvent(QDropEvent *event)
 bool MainWindow::loadFontFile(const QString &fileName)
 {
     editor->endStroke();
-    const FontDocument::LoadResult result = doc->load(fileName);
+    FontDocument::LoadResult result;
+    {
+        const WaitCursor waiting(this);
+        result = doc->load(fileName);
+    }
     switch (result.outcome) {
     case FontDocument::LoadResult::Loaded:
         break;

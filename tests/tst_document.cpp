@@ -691,10 +691,6 @@ void DocumentTest::modifiedState()
     QVERIFY(!document->isModified());
     QSignalSpy spy(document.get(), &FontDocument::modifiedChanged);
     script(*document);
-    QEXPECT_FAIL("setting made again after undoing past the save",
-                 "a push that drops the saved step leaves no clean index, and then every step "
-                 "counts as a character step",
-                 Continue);
     QCOMPARE(document->isModified(), modified);
     // The signal tells every change, the last one as it stands.
     if (!spy.isEmpty())

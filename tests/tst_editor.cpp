@@ -399,10 +399,7 @@ void EditorTest::blankCharKeepsTablePlace()
     QCOMPARE(cellOfCode(table, code)->text(), QStringLiteral("CST"));
     const TableCell *current = cellAt(table, table->currentRow(), table->currentColumn());
     QVERIFY(current);
-    QEXPECT_FAIL("", "the current cell goes back to the selection before the new character",
-                 Continue);
     QCOMPARE(current->code, code);
-    QEXPECT_FAIL("", "the table scrolls to the selection before the new character", Continue);
     QCOMPARE(table->verticalScrollBar()->value(), scrolled);
 }
 
@@ -512,8 +509,6 @@ void EditorTest::otherRememberedMissingCellAsks()
     QVERIFY(!in.document().charAt(CjkExtA + 1).custom());
     QCOMPARE(cellAt(table, 0, 2)->text(), QStringLiteral("NA"));
     QCOMPARE(table->currentRow(), 0);
-    QEXPECT_FAIL("ok", "the current cell goes back to the selection before the new character",
-                 Continue);
     QCOMPARE(table->currentColumn(), 1);
     if (second == QMessageBox::Ok) {
         QCOMPARE(in.selectedChar(), CjkExtA);

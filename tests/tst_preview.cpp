@@ -515,7 +515,6 @@ void PreviewTest::shrunkCellCutsStoredWidth()
     // The line at x = 100 lies just beyond the picture: only its left half shows.
     const QImage picture = editorPicture(access);
     QCOMPARE(picture.width(), 100);
-    QEXPECT_FAIL("", "The editor draws the line at the stored width, outside the picture", Continue);
     QCOMPARE(picture.pixel(99, 60), Blue);
 }
 

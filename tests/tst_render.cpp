@@ -455,7 +455,9 @@ void RenderTest::fontMergingIsNotKept()
         QSKIP("The fallback font draws nothing for the borrowed code");
 
     QVERIFY(document->currentFont().styleStrategy() & QFont::NoFontMerging);
-    QCOMPARE(document->renderChar(borrowed), plain);
+    // The document shows a code its font lacks as no file would hold it:
+    // blank, neither borrowed nor the font's box.
+    QCOMPARE(document->renderChar(borrowed), blank);
     QFont unmerged = dejaVuSans();
     unmerged.setStyleStrategy(QFont::NoFontMerging);
     QCOMPARE(renderGlyph(unmerged, 12, borrowed, w, h, true, false, false), plain);

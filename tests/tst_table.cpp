@@ -455,7 +455,6 @@ void TableTest::waitCursorDuringRebuild()
     });
     in.ui().endSB->setValue(500);
     const QList<Qt::CursorShape> waiting{Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor};
-    QEXPECT_FAIL("", "the wait cursor is set on the table only", Continue);
     QCOMPARE(during, waiting);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
@@ -463,7 +462,6 @@ void TableTest::waitCursorDuringRebuild()
     // After a rebuild the window's own wait cursor (a save's) still shows
     // over the table.
     window->setCursor(Qt::WaitCursor);
-    QEXPECT_FAIL("", "the table keeps an arrow cursor of its own after a rebuild", Continue);
     QCOMPARE(viewport->cursor().shape(), Qt::WaitCursor);
 }
 

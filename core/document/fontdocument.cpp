@@ -251,6 +251,7 @@ FontDocument::Changes FontDocument::setStoreState(const StoreState &state)
     store.clear();
     for (const auto &[code, entry] : state.entries)
         store.set(code, entry);
+    countDifferingEntries();
     Changes what = applySettings(state.settings) | StoreChange;
     if (store.customCodes() != customsBefore)
         what |= CustomSetChange;
@@ -270,7 +271,7 @@ void FontDocument::putSettings(const FontSettings &settings)
 void FontDocument::putChar(int code, const CharEntry &entry)
 {
     const bool customSetChanges = store[code].custom() != entry.custom();
-    store.set(code, entry);
+    setEntry(code, entry);
     announce(customSetChanges ? CharacterChange | CustomSetChange : Changes(CharacterChange), code);
     if (!pushing)
         emit charRestored(code);
@@ -411,24 +412,40 @@ QByteArray FontDocument::recordedHeader() const
     return vkf::encodeHeader(vkf::exportHeader(exportSettings()));
 }
 
-bool FontDocument::characterStepsSinceClean() const
+namespace {
+
+// Whether a file would hold the same for both: a character that is not
+// custom keeps nothing, and a custom one is the same picture as long as the
+// image was never written since.
+bool sameForFile(const CharEntry &a, const CharEntry &b)
 {
-    const int clean = undoStack.cleanIndex();
-    const int index = undoStack.index();
-    if (clean < 0)
+    if (!a.custom() && !b.custom())
         return true;
-    for (int i = qMin(clean, index); i < qMax(clean, index); ++i) {
-        if (static_cast<const DocumentCommand *>(undoStack.command(i))->changesCharacters())
-            return true;
-    }
-    return false;
+    return a.width == b.width && a.image.cacheKey() == b.image.cacheKey();
+}
+
+} // namespace
+
+void FontDocument::setEntry(int code, CharEntry entry)
+{
+    const bool differed = !sameForFile(store[code], savedStore[code]);
+    store.set(code, std::move(entry));
+    const bool differs = !sameForFile(store[code], savedStore[code]);
+    differingEntries += int(differs) - int(differed);
+}
+
+void FontDocument::countDifferingEntries()
+{
+    differingEntries = 0;
+    for (int code = 0; code < CharStoreSize; ++code)
+        differingEntries += sameForFile(store[code], savedStore[code]) ? 0 : 1;
 }
 
 void FontDocument::updateModified()
 {
     if (savedHeader.isEmpty())
         return; // still starting
-    const bool now = characterStepsSinceClean() || recordedHeader() != savedHeader;
+    const bool now = differingEntries > 0 || recordedHeader() != savedHeader;
     if (now == modified)
         return;
     modified = now;
@@ -440,6 +457,8 @@ void FontDocument::markSaved(const QString &fileName)
     const bool renamed = fileName != currentFile;
     currentFile = fileName;
     savedHeader = recordedHeader();
+    savedStore = store;
+    differingEntries = 0;
     undoStack.setClean();
     updateModified();
     if (renamed)
@@ -451,6 +470,8 @@ void FontDocument::markUnmodified()
     undoStack.clear();
     firstUndoable = 0;
     savedHeader = recordedHeader();
+    savedStore = store;
+    differingEntries = 0;
     updateModified();
 }
 
@@ -506,6 +527,7 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
     }
     restoreFromFile(file.header(), result.fontKnown ? &described : nullptr, customs);
     markSaved(fileName);
+    announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
     return result;
 }
 
@@ -543,7 +565,6 @@ void FontDocument::restoreFromFile(const vkf::FontFileHeader &header, const QFon
     // The load replaces everything the history could take back.
     undoStack.clear();
     firstUndoable = 0;
-    announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
 }
 
 // The first save of a document would otherwise draw every character in

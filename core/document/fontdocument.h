@@ -187,7 +187,10 @@ private:
     void announce(Changes what, int code = -1);
     void updateModified();
     QByteArray recordedHeader() const;
-    bool characterStepsSinceClean() const;
+    // Changes the store's entry for a code, counting how many entries
+    // differ from the file last saved or loaded.
+    void setEntry(int code, CharEntry entry);
+    void countDifferingEntries();
     void markSaved(const QString &fileName);
     void scheduleWarming();
     void warm();
@@ -208,6 +211,10 @@ private:
     bool contentPending = false;
     bool modified = false;
     QByteArray savedHeader;
+    // The store as last saved or loaded, its images shared, and how many
+    // entries differ from it now.
+    CharStore savedStore;
+    int differingEntries = 0;
     QString currentFile;
 
     QThreadPool helpers;
