@@ -42,7 +42,11 @@ CharTableView::CharTableView(FontDocument *document, CharSelection *selection, Q
 void CharTableView::documentChanged(FontDocument::Changes what)
 {
     const FontSettings &s = document->settings();
-    const bool rangeOrFont = s.startChar != builtStart || s.endChar != builtEnd || !(s.font == builtFont);
+    // The table's text is at its own size: the point size changes nothing there.
+    QFont font = s.font;
+    font.setPointSize(builtFont.pointSize() > 0 ? builtFont.pointSize() : font.pointSize());
+    const bool rangeOrFont = s.startChar != builtStart || s.endChar != builtEnd || !(font == builtFont)
+                             || s.leftOut != builtLeftOut;
     if (rangeOrFont || (what & FontDocument::CustomSetChange))
         updateTable();
 }
@@ -65,6 +69,7 @@ void CharTableView::updateTable()
     builtFont = s.font;
     builtStart = start;
     builtEnd = end;
+    builtLeftOut = s.leftOut;
 
     // A row whose codes are all missing is left out, unless empty rows are
     // asked for or it is the last one.
@@ -76,7 +81,8 @@ void CharTableView::updateTable()
         for (int code = rowStart; code < rowEnd; ++code) {
             const bool has = presence.has(code) || chars[code].custom();
             present[size_t(code - start)] = has;
-            anyPresent = anyPresent || has;
+            // A row of codes left out shows no more than one of missing codes.
+            anyPresent = anyPresent || (has && s.keeps(code));
         }
         if (showEmpty || anyPresent || rowEnd == end)
             shownRowStarts.push_back(rowStart);
@@ -98,6 +104,10 @@ void CharTableView::updateTable()
             const bool has = present[size_t(code - start)];
             auto *cell = has ? new TableCell(s.font, code, chars[code].custom(), false)
                              : new TableCell(s.font, code, false, true);
+            if (!s.keeps(code)) {
+                cell->missing = false;
+                cell->markLeftOut();
+            }
             table->setItem(row, code - rowStart + 1, cell);
         }
     }

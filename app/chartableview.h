@@ -58,4 +58,5 @@ private:
     QFont builtFont;
     int builtStart = -1;
     int builtEnd = -1;
+    QBitArray builtLeftOut;
 };

@@ -1,5 +1,7 @@
 #include "app/tablecell.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct CellFonts
@@ -42,6 +44,13 @@ TableCell::TableCell(QFont font, int code, bool custom, bool missing)
 }
 
 TableCell::~TableCell() = default;
+
+void TableCell::markLeftOut()
+{
+    setFont(markerCellFont(font()));
+    setText(QStringLiteral("OUT"));
+    setToolTip(QCoreApplication::translate("MainWindow", "Left out of the file: saved as an empty record"));
+}
 
 QFont rowLabelFont()
 {

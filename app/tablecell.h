@@ -11,6 +11,9 @@ public:
     TableCell(QFont font, int code, bool custom, bool missing);
     ~TableCell() override;
 
+    // Shows the cell as a code the file leaves out.
+    void markLeftOut();
+
     int code;
     bool missing;
 };

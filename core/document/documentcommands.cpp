@@ -125,5 +125,7 @@ bool SettingsCommand::mergeWith(const QUndoCommand *other)
     if (!number || next->field != field)
         return false;
     after = next->after;
+    // A run back where it started is no step at all.
+    setObsolete(after == before);
     return true;
 }

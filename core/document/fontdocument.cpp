@@ -1,4 +1,5 @@
 #include "core/document/fontdocument.h"
+#include "core/render/gray.h"
 
 #include "core/document/documentcommands.h"
 #include "core/fontfile/exportwarmer.h"
@@ -50,6 +51,8 @@ QString fieldStepText(FontDocument::Field field)
         return stepText("Change spacing right");
     case Field::SpaceBelow:
         return stepText("Change spacing below");
+    case Field::CodeSet:
+        return stepText("Change the characters kept");
     }
     return QString();
 }
@@ -80,6 +83,7 @@ FontSettings withField(FontSettings s, FontDocument::Field field, int value)
     case Field::TrimRight: s.trims.right = value; break;
     case Field::SpaceRight: s.spaceRight = value; break;
     case Field::SpaceBelow: s.spaceBelow = value; break;
+    case Field::CodeSet: break;
     }
     return s;
 }
@@ -134,7 +138,7 @@ QImage FontDocument::renderChar(int code) const
         QImage blank(cellSize.width(), cellSize.height(), QImage::Format_RGB32);
         if (!blank.isNull()) {
             setGlyphResolution(blank);
-            blank.fill(Qt::white);
+            fillWhite(blank);
         }
         return blank;
     }
@@ -151,7 +155,8 @@ FontDocument::Changes FontDocument::applySettings(const FontSettings &wanted)
 {
     const FontSettings limited = limitedSettings(wanted);
     const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
-                                      limited.endChar, limited.antialias);
+                                      limited.endChar, limited.antialias, limited.leftOut);
+    measured = cellCache.latest();
     const FontSettings settled = settledSettings(limited, cell);
     Changes what;
     if (!presence || !(settled.font == current.font))
@@ -184,13 +189,41 @@ void FontDocument::setField(Field field, int value)
         setPointSize(value);
         return;
     }
-    const FontSettings limited = limitedSettings(withField(current, field, value));
+    pushSettingsStep(withField(current, field, value), field, fieldStepText(field));
+}
+
+void FontDocument::pushSettingsStep(const FontSettings &wanted, Field field, const QString &text)
+{
+    const FontSettings limited = limitedSettings(wanted);
     const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
-                                      limited.endChar, limited.antialias);
+                                      limited.endChar, limited.antialias, limited.leftOut);
     const FontSettings after = settledSettings(limited, cell);
     if (after == current)
         return;
-    push(new SettingsCommand(this, current, after, field, fieldStepText(field)));
+    push(new SettingsCommand(this, current, after, field, text));
+}
+
+void FontDocument::applyCharacterSet(const CharacterSet &set)
+{
+    if (set.empty())
+        return;
+    pushSettingsStep(withCharacterSet(current, set), Field::CodeSet, stepText("Apply character set"));
+}
+
+void FontDocument::setLeftOut(const QList<int> &codes, bool leftOut)
+{
+    FontSettings wanted = current;
+    for (int code : codes) {
+        if (!inRange(code))
+            continue;
+        if (wanted.leftOut.size() <= code)
+            wanted.leftOut.resize(current.endChar);
+        wanted.leftOut.setBit(code, leftOut);
+    }
+    if (wanted.leftOut.count(true) == 0)
+        wanted.leftOut = QBitArray();
+    pushSettingsStep(wanted, Field::CodeSet,
+                     leftOut ? stepText("Leave out characters") : stepText("Take back characters"));
 }
 
 FontDocument::StoreState FontDocument::storeState() const
@@ -312,7 +345,7 @@ bool FontDocument::createBlankChar(int code)
     if (blank.image.isNull())
         return false;
     setGlyphResolution(blank.image);
-    blank.image.fill(Qt::white);
+    fillWhite(blank.image);
     blank.width = current.proportional ? SettingLimits::MinCharWidth : cellSize.width();
     push(new CharCommand(this, code, store[code], std::move(blank), stepText("Create character")));
     return true;
@@ -525,15 +558,16 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
         result.customs = std::move(customs);
         return result;
     }
-    restoreFromFile(file.header(), result.fontKnown ? &described : nullptr, customs);
+    restoreFromFile(file, result.fontKnown ? &described : nullptr, customs);
     markSaved(fileName);
     announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
     return result;
 }
 
-void FontDocument::restoreFromFile(const vkf::FontFileHeader &header, const QFont *font,
+void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *font,
                                    vkf::CustomLoad &customs)
 {
+    const vkf::FontFileHeader &header = file.header();
     FontSettings s = current;
     if (font) {
         s.font = *font;
@@ -552,6 +586,19 @@ void FontDocument::restoreFromFile(const vkf::FontFileHeader &header, const QFon
     s.trims.right = header.trimRight;
     s.spaceRight = header.spaceRight;
     s.spaceBelow = header.spaceBelow;
+    // An empty record of a code the font has was left out when saved.
+    s.leftOut = QBitArray();
+    if (font) {
+        const GlyphPresence filePresence(recordedFont(*font, s.pointSize));
+        const int end = header.startChar + header.codeCount();
+        for (int code = header.startChar; code < end; ++code) {
+            if (file.status(code) == vkf::StatusNone && filePresence.has(code)) {
+                if (s.leftOut.isEmpty())
+                    s.leftOut = QBitArray(end);
+                s.leftOut.setBit(code);
+            }
+        }
+    }
 
     store.clear();
     for (vkf::LoadedChar &loaded : customs.chars)

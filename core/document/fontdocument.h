@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/characterset.h"
 #include "core/document/charstore.h"
 #include "core/document/fontsettings.h"
 #include "core/fontfile/customload.h"
@@ -23,6 +24,7 @@ class QUndoCommand;
 namespace vkf {
 class ExportWarmer;
 struct FontFileHeader;
+class FontFileData;
 } // namespace vkf
 
 // The font, its settings and every custom character, as of one setting a
@@ -48,6 +50,7 @@ public:
     enum class Field {
         PointSize, Start, End, Antialias, Merge, Sharpen, Proportional, Center,
         TrimTop, TrimBottom, TrimLeft, TrimRight, SpaceRight, SpaceBelow,
+        CodeSet, // the range with the codes left out, as a character set gives them
     };
 
     // The history's pictures beyond the store may take this much; the
@@ -63,7 +66,7 @@ public:
     int maxCharHeight() const { return cellSize.height(); }
     QSize cell() const { return cellSize; }
     // The latest measurement, with the codes that set the cell.
-    const MeasuredCell &measuredCell() const { return cellCache.latest(); }
+    const MeasuredCell &measuredCell() const { return measured; }
     LcdLayout layout() const;
     int borderLeft() const { return layout().borderLeft; }
     int borderTop() const { return layout().borderTop; }
@@ -88,6 +91,13 @@ public:
     // set the same number. A start at or past the end moves the end along,
     // an end at or below the start moves the start.
     void setField(Field field, int value);
+    // The range becomes the smallest that covers the set, and every other
+    // code of it is left out: one step.
+    void applyCharacterSet(const CharacterSet &set);
+    // Leaves the codes out of the file, or takes them back: one step.
+    void setLeftOut(const QList<int> &codes, bool leftOut);
+    bool isLeftOut(int code) const { return !current.keeps(code); }
+
     // A new point size, with every custom character fitted to the new cell.
     void setPointSize(int pointSize);
     // Another font; its size becomes the point size. The custom characters
@@ -195,12 +205,14 @@ private:
     void scheduleWarming();
     void warm();
     // font is null when the file's description names none that can be had.
-    void restoreFromFile(const vkf::FontFileHeader &header, const QFont *font,
+    void restoreFromFile(const vkf::FontFileData &file, const QFont *font,
                          vkf::CustomLoad &customs);
+    void pushSettingsStep(const FontSettings &wanted, Field field, const QString &text);
 
     FontSettings current;
     std::unique_ptr<GlyphPresence> presence;
     QSize cellSize{-1, -1};
+    MeasuredCell measured;
     mutable CellCache cellCache;
     CharStore store;
     QUndoStack undoStack;

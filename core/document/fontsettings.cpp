@@ -11,7 +11,7 @@ bool FontSettings::operator==(const FontSettings &o) const
            && sharpen == o.sharpen && proportional == o.proportional && center == o.center
            && trims.top == o.trims.top && trims.bottom == o.trims.bottom
            && trims.left == o.trims.left && trims.right == o.trims.right
-           && spaceRight == o.spaceRight && spaceBelow == o.spaceBelow;
+           && spaceRight == o.spaceRight && spaceBelow == o.spaceBelow && leftOut == o.leftOut;
 }
 
 QFont recordedFont(QFont font, int pointSize)
@@ -86,6 +86,7 @@ vkf::ExportSettings exportSettingsOf(const FontSettings &s, QSize cell)
     e.trims = s.trims;
     e.spaceRight = s.spaceRight;
     e.spaceBelow = s.spaceBelow;
+    e.leftOut = s.leftOut;
     e.maxCharWidth = cell.width();
     e.maxCharHeight = cell.height();
     const LcdLayout layout = computeLcdLayout(cell.width(), cell.height(), s.trims, s.spaceRight,
@@ -102,5 +103,6 @@ bool drawsTheSame(const vkf::ExportSettings &a, const vkf::ExportSettings &b)
            && a.sharpen == b.sharpen && a.proportional == b.proportional
            && a.maxCharWidth == b.maxCharWidth && a.maxCharHeight == b.maxCharHeight
            && a.trims.top == b.trims.top && a.trims.bottom == b.trims.bottom
-           && a.trims.left == b.trims.left && a.trims.right == b.trims.right;
+           && a.trims.left == b.trims.left && a.trims.right == b.trims.right
+           && a.leftOut == b.leftOut;
 }

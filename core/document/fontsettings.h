@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/fontfile/exportsettings.h"
+#include "core/render/cellmeasure.h"
 #include "core/render/celltrims.h"
+
+#include <QBitArray>
 
 #include <QFont>
 #include <QSize>
@@ -24,7 +27,11 @@ struct FontSettings
     LcdTrims trims;
     int spaceRight = 0;
     int spaceBelow = 0;
+    // Codes of the range that the file leaves out: saved empty, not part of
+    // the cell. Bit by bit; empty for none.
+    QBitArray leftOut;
 
+    bool keeps(int code) const { return !inCodeSet(leftOut, code); }
     bool operator==(const FontSettings &other) const;
     bool operator!=(const FontSettings &other) const { return !(*this == other); }
 };

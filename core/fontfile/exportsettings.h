@@ -3,6 +3,7 @@
 #include "core/render/celltrims.h"
 #include "core/fontfile/vkfformat.h"
 
+#include <QBitArray>
 #include <QFont>
 #include <QString>
 
@@ -28,7 +29,11 @@ struct ExportSettings
     int maxCharHeight = -1;
     int borderLeft = 0;
     int borderTop = 0;
+    // Codes of the range the file leaves empty, set bit by bit; the others
+    // hold a character where the font or the store has one.
+    QBitArray leftOut;
 
+    bool keeps(int code) const { return code >= leftOut.size() || !leftOut.testBit(code); }
     int cellWidth() const { return maxCharWidth - trims.left - trims.right; }
     int cellHeight() const { return maxCharHeight - trims.top - trims.bottom; }
 };

@@ -7,8 +7,11 @@
 
 namespace vkf {
 
-bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code)
+bool savesCharacter(const ExportSettings &settings, const CharEntry *chars,
+                    const GlyphPresence &presence, int code)
 {
+    if (!settings.keeps(code))
+        return false;
     const bool custom = chars && code >= 0 && code < CharStoreSize && chars[code].custom();
     return custom || presence.has(code);
 }

@@ -8,9 +8,11 @@
 
 namespace vkf {
 
-// Whether a save writes a character for code of its range: custom in the
-// store (chars may be null), or one the font has.
-bool savesCharacter(const CharEntry *chars, const GlyphPresence &presence, int code);
+// Whether a save writes a character for code of its range: one the
+// settings keep and that is custom in the store (chars may be null) or in
+// the font.
+bool savesCharacter(const ExportSettings &settings, const CharEntry *chars,
+                    const GlyphPresence &presence, int code);
 
 // Makes records as a save writes them, one code at a time: a custom
 // character from the store, any other drawn from the font. Qt's font engines

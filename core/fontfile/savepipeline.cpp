@@ -27,7 +27,7 @@ std::vector<int> codesWithCharacters(const ExportSettings &s, const FontFileHead
     const GlyphPresence presence(s.font);
     const int end = header.startChar + header.codeCount();
     for (int code = header.startChar; code < end; ++code) {
-        if (savesCharacter(chars, presence, code))
+        if (savesCharacter(s, chars, presence, code))
             codes.push_back(code);
     }
     return codes;

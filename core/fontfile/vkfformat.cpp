@@ -428,7 +428,7 @@ QImage FontFileData::recordImage(int code, QImage::Format format) const
     if (image.isNull())
         return image;
     setGlyphResolution(image);
-    image.fill(Qt::white);
+    fillWhite(image);
     if (!inRange(code))
         return image;
     QByteArray raw(h.recordSize(), Qt::Uninitialized);

@@ -18,7 +18,7 @@ bool UnsavedFont::drawSame(const vkf::ExportSettings &a, const vkf::ExportSettin
            && a.font == b.font && a.pointSize == b.pointSize && a.maxCharWidth == b.maxCharWidth
            && a.maxCharHeight == b.maxCharHeight && a.antialias == b.antialias
            && a.merge == b.merge && a.sharpen == b.sharpen && a.proportional == b.proportional
-           && a.trims.left == b.trims.left && a.trims.top == b.trims.top;
+           && a.trims.left == b.trims.left && a.trims.top == b.trims.top && a.leftOut == b.leftOut;
 }
 
 bool UnsavedFont::isCustom(int code) const
@@ -33,7 +33,7 @@ bool UnsavedFont::holdsCharacter(int code) const
     const int start = fileHeader.startChar;
     if (code < start || code >= start + fileHeader.codeCount())
         return false;
-    return vkf::savesCharacter(chars, presence, code);
+    return vkf::savesCharacter(settings, chars, presence, code);
 }
 
 const QByteArray &UnsavedFont::record(int code) const

@@ -4,18 +4,21 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+
 GlyphPresence::GlyphPresence(const QFont &font)
     : raw(QRawFont::fromFont(font, QFontDatabase::Any))
 {
 }
 
-MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias)
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut)
 {
     MeasuredCell cell;
     const GlyphPresence presence(font);
     GlyphMeasurer measurer(font, pointSize, antialias);
     for (int code = start; code < end; ++code) {
-        if (!presence.has(code))
+        if (!presence.has(code) || inCodeSet(leftOut, code))
             continue;
         const QSize size = measurer.measure(code);
         if (size.width() > cell.size.width()) {
@@ -30,26 +33,31 @@ MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end,
     return cell;
 }
 
-QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias)
+QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias,
+                  const QBitArray &leftOut)
 {
-    return measureCellOf(font, pointSize, start, end, antialias).size;
+    return measureCellOf(font, pointSize, start, end, antialias, leftOut).size;
 }
 
-QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool antialias)
+QSize CellCache::cell(const QFont &font, int pointSize, int start, int end, bool antialias,
+                      const QBitArray &leftOut)
 {
     QFont key = font;
     key.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
-    const bool same = valid && key == this->font && pointSize == this->pointSize
-                      && start == this->start && end == this->end
-                      && antialias == this->antialias;
-    if (!same) {
-        measured = measureCellOf(font, pointSize, start, end, antialias);
-        this->font = key;
-        this->pointSize = pointSize;
-        this->start = start;
-        this->end = end;
-        this->antialias = antialias;
-        valid = true;
+    for (auto it = entries.begin(); !empty && it != entries.end(); ++it) {
+        if (key == it->font && pointSize == it->pointSize && start == it->start && end == it->end
+            && antialias == it->antialias && leftOut == it->leftOut) {
+            std::rotate(entries.begin(), it, it + 1);
+            return entries.front().measured.size;
+        }
     }
-    return measured.size;
+    Entry entry{key, pointSize, start, end, antialias, leftOut,
+                measureCellOf(font, pointSize, start, end, antialias, leftOut)};
+    if (empty)
+        entries.clear();
+    empty = false;
+    entries.push_front(std::move(entry));
+    if (entries.size() > Kept)
+        entries.pop_back();
+    return entries.front().measured.size;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QBitArray>
 #include <QFont>
 #include <QRawFont>
 #include <QSize>
+
+#include <deque>
 
 // The common cell of a range and the characters that set it.
 struct MeasuredCell
@@ -15,32 +18,48 @@ struct MeasuredCell
 };
 
 // The common cell of a range: the widest advance and the tallest line among
-// the codes [start, end) that the font has. (-1, -1) when it has none.
-MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias);
-QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias);
+// the codes [start, end) that the font has, but for those set in leftOut.
+// (-1, -1) when it has none.
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut = QBitArray());
+QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias,
+                  const QBitArray &leftOut = QBitArray());
 
-// The cell of the latest measurement, kept while nothing it depends on
-// changes: a load or an edit runs several table rebuilds, and each one would
-// otherwise measure the whole range again.
+// Whether code is set in a set of codes that may be shorter than it.
+inline bool inCodeSet(const QBitArray &codes, int code)
+{
+    return code >= 0 && code < codes.size() && codes.testBit(code);
+}
+
+// The cells of the latest few measurements: a load or an edit asks for
+// the same cell several times, and a step of the point size makes the one
+// before it and after it again as it is undone and redone.
 class CellCache
 {
 public:
-    QSize cell(const QFont &font, int pointSize, int start, int end, bool antialias);
-    // The latest measurement, with the characters that set it.
-    const MeasuredCell &latest() const { return measured; }
+    QSize cell(const QFont &font, int pointSize, int start, int end, bool antialias,
+               const QBitArray &leftOut = QBitArray());
+    // The latest measurement asked for, with the characters that set it.
+    const MeasuredCell &latest() const { return entries.front().measured; }
 
 private:
-    bool valid = false;
-    // The font as given, but for font merging: the preview turns that off
-    // after a font is chosen, and neither the presence test (the raw font is
-    // the font's own face) nor the measurer (it sets its own strategy) looks
-    // at it.
-    QFont font;
-    int pointSize = 0;
-    int start = 0;
-    int end = 0;
-    bool antialias = false;
-    MeasuredCell measured;
+    struct Entry
+    {
+        // The font as given, but for font merging: the preview's font turns
+        // that off, and neither the presence test (the raw font is the
+        // font's own face) nor the measurer (it sets its own strategy) looks
+        // at it.
+        QFont font;
+        int pointSize = 0;
+        int start = 0;
+        int end = 0;
+        bool antialias = false;
+        QBitArray leftOut;
+        MeasuredCell measured;
+    };
+    static constexpr std::size_t Kept = 4;
+    std::deque<Entry> entries{Entry()};
+    bool empty = true;
 };
 
 // Whether the font has a glyph for code, asked of a raw font made once.

@@ -430,7 +430,7 @@ void GlyphRenderer::whiten(QImage &image, const QRect &area)
 {
     // The same white as the painter's fillRect, at a fraction of its cost.
     if (area == image.rect()) {
-        image.fill(Qt::white);
+        fillWhite(image);
         return;
     }
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -602,7 +602,7 @@ QImage fittedGlyph(const QImage &image, int width, int height)
         if (fitted.isNull())
             return fitted;
         setGlyphResolution(fitted);
-        fitted.fill(Qt::white);
+        fillWhite(fitted);
         const int rows = qMin(height, image.height());
         const int columns = qMin(width, image.width());
         for (int y = 0; y < rows && columns > 0; ++y)
@@ -612,7 +612,7 @@ QImage fittedGlyph(const QImage &image, int width, int height)
     QImage fitted = blankGlyphImage(width, height);
     if (fitted.isNull())
         return fitted;
-    fitted.fill(Qt::white);
+    fillWhite(fitted);
     const QImage source = image.convertToFormat(QImage::Format_RGB32);
     const int rows = qMin(height, source.height());
     const int columns = qMin(width, source.width());

@@ -37,7 +37,7 @@ void drawGrayLine(QImage &image, QPoint from, QPoint to, int gray)
 
 void clearGlyph(QImage &image)
 {
-    image.fill(Qt::white);
+    fillWhite(image);
 }
 
 void invertGlyph(QImage &image)
@@ -50,7 +50,7 @@ void invertGlyph(QImage &image)
 void shiftGlyph(QImage &image, int dx, int dy)
 {
     const QImage source = image.copy();
-    image.fill(Qt::white);
+    fillWhite(image);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (source.valid(x - dx, y - dy))

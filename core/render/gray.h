@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRgb>
 
 // Brightness of a glyph pixel, 0..255. Every reader of glyph pixels goes
@@ -25,4 +26,15 @@ inline int sharpenedGray(int gray)
     const float scaled = darkness / 120.0f;
     const int ink = int(double(scaled) * 2.2 * double(darkness));
     return ink <= 255 ? 255 - ink : 0;
+}
+
+// Fills an image with white. An 8-bit gray image takes the byte itself:
+// QImage::fill with a colour paints it, and the image then keeps a paint
+// engine as large as a small glyph for as long as it lives.
+inline void fillWhite(QImage &image)
+{
+    if (image.format() == QImage::Format_Grayscale8)
+        image.fill(0xffu);
+    else
+        image.fill(Qt::white);
 }
