@@ -78,9 +78,10 @@ Snapshot snapshot(MainWindowAccess &access)
 {
     Snapshot s;
     Ui_MainWindow &ui = access.ui();
-    s.font = access.currentFont().toString();
+    const FontDocument &document = access.document();
+    s.font = document.currentFont().toString();
     s.pointSize = ui.fontSizeSB->value();
-    s.cell = QSize(access.maxCharWidth(), access.maxCharHeight());
+    s.cell = document.cell();
     for (int row = 0; row < ui.charListTW->rowCount(); ++row) {
         for (int column = 0; column < ui.charListTW->columnCount(); ++column) {
             const QTableWidgetItem *item = ui.charListTW->item(row, column);
@@ -90,9 +91,10 @@ Snapshot snapshot(MainWindowAccess &access)
     for (const QLabel *label : {ui.fontL, ui.charSizeL, ui.LCDSizeL, ui.borders1L, ui.borders2L})
         s.metrics << label->text();
     for (int code = 0; code < CharStoreSize; ++code) {
-        const CharEntry &e = access.entry(code);
-        if (e.custom || e.image)
-            s.customs << Custom{code, e.image ? *e.image : QImage(), e.width};
+        const CharEntry &e = document.charAt(code);
+        if (e.custom() || e.width != -1)
+            // As the editor shows it, whatever the store keeps it as.
+            s.customs << Custom{code, e.custom() ? document.renderChar(code) : QImage(), e.width};
     }
     return s;
 }
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<MainWindowAccess> access;
     std::unique_ptr<DialogAnswerer> answer;
+    QFont applicationFont;
 };
 
 void FontSelectionTest::initTestCase()
@@ -134,6 +137,7 @@ void FontSelectionTest::initTestCase()
     QVERIFY(!fontHas(dejaVuSans(8), CjkCode));
     QVERIFY(!fontHas(dejaVuSerif(14), CjkCode));
     QVERIFY(!fontHas(dejaVuSansMono(8), CjkCode));
+    applicationFont = QApplication::font();
 }
 
 void FontSelectionTest::init()
@@ -150,19 +154,20 @@ void FontSelectionTest::cleanup()
     answer.reset();
     access.reset();
     window.reset();
+    QApplication::setFont(applicationFont);
 }
 
 QList<Custom> FontSelectionTest::addCustoms()
 {
-    const int w = access->maxCharWidth();
-    const int h = access->maxCharHeight();
+    const int w = access->document().maxCharWidth();
+    const int h = access->document().maxCharHeight();
     // In the range; outside it; one the fonts lack. None is the selection.
     // Neighbouring pixels differ, so that a shifted or cut copy shows.
     const QList<Custom> customs{{'A', patternImage(w, h, 1), 5},
                                 {200, patternImage(w, h, 2), w},
                                 {CjkCode, patternImage(w, h, 3), 1}};
     for (const Custom &c : customs)
-        access->makeCustom(c.code, c.image, c.width);
+        makeCustom(access->document(), c.code, c.image, c.width);
     return customs;
 }
 
@@ -170,8 +175,8 @@ void FontSelectionTest::choose(const QFont &font)
 {
     access->showFontSelection();
     QCOMPARE(answer->pending(), 0);
-    QCOMPARE(access->currentFont().family(), font.family());
-    QCOMPARE(access->currentFont().styleName(), font.styleName());
+    QCOMPARE(access->document().currentFont().family(), font.family());
+    QCOMPARE(access->document().currentFont().styleName(), font.styleName());
     // The table is rebuilt in the new font.
     const TableCell *space = cellAt(access->ui().charListTW, 0, 1);
     QVERIFY(space && space->code == ' ' && !space->missing);
@@ -181,9 +186,9 @@ void FontSelectionTest::choose(const QFont &font)
 void FontSelectionTest::cancelChangesNothing()
 {
     addCustoms();
-    access->updateTable();
     const Snapshot before = snapshot(*access);
-    const QFont initial = access->currentFont();
+    const QFont initial = access->document().currentFont();
+    const int steps = access->document().history()->count();
 
     answer->cancelFont();
     access->showFontSelection();
@@ -192,6 +197,7 @@ void FontSelectionTest::cancelChangesNothing()
     QCOMPARE(answer->seen(), QStringList{QStringLiteral("QFontDialog")});
     QVERIFY(answer->messages().isEmpty());
     QVERIFY(snapshot(*access) == before);
+    QCOMPARE(access->document().history()->count(), steps);
 
     // The dialog opened on the current font, over the window.
     QCOMPARE(answer->fontDialogs().size(), 1);
@@ -205,13 +211,17 @@ void FontSelectionTest::cancelChangesNothing()
     QCOMPARE(dialog.options, QFontDialog::FontDialogOptions());
 }
 
-// At start-up the window's font keeps its own default size while the spin
-// box shows the form's; the dialog opens at the spin box's.
+// At start-up the application's font has a size of its own while the
+// spin box shows the form's; the dialog opens at the spin box's.
 void FontSelectionTest::okStraightAwayChangesNothing()
 {
+    QApplication::setFont(dejaVuSans(9));
+    access.reset();
+    window = std::make_unique<MainWindow>();
+    access = std::make_unique<MainWindowAccess>(*window);
+    QCOMPARE(QFont().pointSize(), 9);
+    QCOMPARE(access->ui().fontSizeSB->value(), 8);
     const QList<Custom> customs = addCustoms();
-    access->currentFont().setPointSize(9);
-    access->updateTable();
     const QStringList controls = controlsOf(*window);
     const Snapshot before = snapshot(*access);
 
@@ -248,9 +258,10 @@ void FontSelectionTest::question_data()
 void FontSelectionTest::question()
 {
     QFETCH(QList<int>, customCodes);
-    const QImage image = patternImage(access->maxCharWidth(), access->maxCharHeight(), 1);
+    const QImage image = patternImage(access->document().maxCharWidth(),
+                                      access->document().maxCharHeight(), 1);
     for (int code : customCodes)
-        access->makeCustom(code, image, 3);
+        makeCustom(access->document(), code, image, 3);
     const QFont serif = dejaVuSerif(14);
     answer->acceptFont(serif);
     if (customCodes.isEmpty()) {
@@ -259,14 +270,14 @@ void FontSelectionTest::question()
         QCOMPARE(answer->seen(), QStringList{QStringLiteral("QFontDialog")});
         QVERIFY(answer->messages().isEmpty());
         QCOMPARE(access->ui().fontSizeSB->value(), 14);
-        QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), cellOf(serif, 14));
-        QCOMPARE(access->customCount(), 0);
+        QCOMPARE(access->document().cell(), cellOf(serif, 14));
+        QCOMPARE(access->document().chars().customCount(), 0);
         return;
     }
     answer->pressButton(QMessageBox::No);
     choose(serif);
 
-    QCOMPARE(access->customCount(), customCodes.size());
+    QCOMPARE(access->document().chars().customCount(), customCodes.size());
     QCOMPARE(answer->seen(), (QStringList{QStringLiteral("QFontDialog"), QStringLiteral("QMessageBox")}));
     QCOMPARE(answer->messages().size(), 1);
     const DialogAnswerer::MessageInfo &box = answer->messages().first();
@@ -287,13 +298,14 @@ void FontSelectionTest::yesDropsEveryCustomCharacter()
     answer->pressButton(QMessageBox::Yes);
     choose(serif);
 
-    QCOMPARE(access->customCount(), 0);
+    const FontDocument &document = access->document();
+    QCOMPARE(document.chars().customCount(), 0);
     for (int code = 0; code < CharStoreSize; ++code) {
-        const CharEntry &e = access->entry(code);
-        QVERIFY2(!e.custom && !e.image && e.width == -1, qPrintable(QString::number(code)));
+        const CharEntry &e = document.charAt(code);
+        QVERIFY2(!e.custom() && e.image.isNull() && e.width == -1, qPrintable(QString::number(code)));
     }
     QCOMPARE(access->ui().fontSizeSB->value(), 14);
-    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), cellOf(serif, 14));
+    QCOMPARE(document.cell(), cellOf(serif, 14));
 }
 
 void FontSelectionTest::otherAnswersKeepEveryCustomCharacter_data()
@@ -301,10 +313,10 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter_data()
     QTest::addColumn<QFont>("font");
     QTest::addColumn<bool>("closeBox");
 
-    // Another size: the custom characters end up in the new font's cell.
+    // Another size or the same: the custom characters are fitted to the
+    // new font's cell either way.
     QTest::newRow("new size, No") << dejaVuSerif(14) << false;
     QTest::newRow("new size, box closed") << dejaVuSerif(14) << true;
-    // The same size: they keep the old cell while the new font is measured.
     QTest::newRow("same size, No") << dejaVuSansMono(8) << false;
     QTest::newRow("same size, box closed") << dejaVuSansMono(8) << true;
 }
@@ -314,10 +326,10 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()
     QFETCH(QFont, font);
     QFETCH(bool, closeBox);
     const QList<Custom> customs = addCustoms();
-    const QSize oldCell(access->maxCharWidth(), access->maxCharHeight());
+    const FontDocument &document = access->document();
+    const QSize oldCell = document.cell();
     const QSize newCell = cellOf(font, font.pointSize());
     QVERIFY2(newCell != oldCell, "the fonts must differ in cell for this test to show anything");
-    const bool sizeChanges = font.pointSize() != access->ui().fontSizeSB->value();
 
     answer->acceptFont(font);
     if (closeBox)
@@ -327,17 +339,17 @@ void FontSelectionTest::otherAnswersKeepEveryCustomCharacter()
     choose(font);
 
     QCOMPARE(access->ui().fontSizeSB->value(), font.pointSize());
-    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), newCell);
-    const QSize expectedCell = sizeChanges ? newCell : oldCell;
-    QCOMPARE(access->customCount(), customs.size());
+    QCOMPARE(document.cell(), newCell);
+    QCOMPARE(document.chars().customCount(), customs.size());
     for (const Custom &c : customs) {
-        const CharEntry &e = access->entry(c.code);
-        QVERIFY(e.custom);
-        QVERIFY(e.image);
+        const CharEntry &e = document.charAt(c.code);
+        QVERIFY(e.custom());
         QCOMPARE(e.width, c.width);
-        QCOMPARE(e.image->size(), expectedCell);
-        QCOMPARE(e.image->format(), QImage::Format_RGB32);
-        QVERIFY2(*e.image == fitted(c.image, expectedCell.width(), expectedCell.height()),
+        // As the editor shows it and a save draws it.
+        const QImage shown = document.renderChar(c.code);
+        QCOMPARE(shown.size(), newCell);
+        QCOMPARE(shown.format(), QImage::Format_RGB32);
+        QVERIFY2(shown == fitted(c.image, newCell.width(), newCell.height()),
                  qPrintable(QString::number(c.code)));
     }
 }
@@ -365,7 +377,7 @@ void FontSelectionTest::pointSizeAboveTheLimit()
     choose(big);
 
     QCOMPARE(access->ui().fontSizeSB->value(), 99);
-    QCOMPARE(QSize(access->maxCharWidth(), access->maxCharHeight()), at99);
+    QCOMPARE(access->document().cell(), at99);
     // The pixel editor shows the cell measured at 99 points, enlarged.
     QCOMPARE(access->charBox()->minimumSize(), at99 * 10);
 }
@@ -373,9 +385,9 @@ void FontSelectionTest::pointSizeAboveTheLimit()
 void FontSelectionTest::sameFontAgain()
 {
     addCustoms();
-    access->updateTable();
     const Snapshot before = snapshot(*access);
-    const QFont same = access->currentFont();
+    const QFont same = access->document().currentFont();
+    const int steps = access->document().history()->count();
 
     answer->acceptFont(same);
     answer->pressButton(QMessageBox::No);
@@ -392,6 +404,8 @@ void FontSelectionTest::sameFontAgain()
         QCOMPARE(after.customs[i].width, before.customs[i].width);
         QVERIFY(after.customs[i].image == before.customs[i].image);
     }
+    // Nothing changed: no step.
+    QCOMPARE(access->document().history()->count(), steps);
 }
 
 QTEST_MAIN(FontSelectionTest)

@@ -6,6 +6,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -97,24 +98,21 @@ void selectCode(MainWindowAccess &access, int code)
 {
     const TableCell *cell = cellOfCode(access.ui().charListTW, code);
     QVERIFY(cell);
-    access.charSelected(cell->row(), cell->column());
+    access.table().charSelected(cell->row(), cell->column());
     QCOMPARE(access.selectedChar(), code);
 }
 
 // Darkens pixel (x, y) of the selected character, as a press there does.
 void editPixel(MainWindowAccess &access, int x, int y)
 {
-    access.exampleChanged(x * PreviewZoom + 5, y * PreviewZoom + 5, false);
+    access.editor().exampleChanged(x * PreviewZoom + 5, y * PreviewZoom + 5, false);
 }
 
-// Darkens the nth white pixel of the selected character.
+// Darkens the nth white pixel of the selected character as the editor
+// shows it.
 void darkenWhitePixel(MainWindowAccess &access, int nth)
 {
-    Ui_MainWindow &ui = access.ui();
-    const QImage glyph = access.renderChar(access.currentFont(), ui.fontSizeSB->value(),
-                                           access.selectedChar(), access.maxCharWidth(),
-                                           access.maxCharHeight(), ui.antialiasCB->isChecked(),
-                                           ui.mergeAACB->isChecked(), ui.darkenCB->isChecked());
+    const QImage glyph = access.document().renderChar(access.selectedChar());
     for (int y = 0; y < glyph.height(); ++y) {
         for (int x = 0; x < glyph.width(); ++x) {
             if (qGray(glyph.pixel(x, y)) == 255 && nth-- == 0) {
@@ -177,7 +175,7 @@ void ScreenPreviewTest::compareWithSave(MainWindowAccess &access, ScreenPreviewW
 {
     const QImage shown = shownPicture(preview);
     const QString file = dir.filePath(name + QStringLiteral(".vkf"));
-    access.saveFontFile(file);
+    QVERIFY(access.saveFontFile(file));
     const QImage expected = toolPreview(file, textEditOf(preview)->toPlainText(),
                                         scaleBoxOf(preview)->value(),
                                         dir.filePath(name + QStringLiteral(".png")));
@@ -219,7 +217,7 @@ void ScreenPreviewTest::equalsToolPreviewOfSavedFile()
     editPixel(access, 0, 0);
     editPixel(access, 1, 2);
     if (settings.options.proportional)
-        access.ui().custCharPropWidthSB->setValue(access.maxCharWidth());
+        access.ui().custCharPropWidthSB->setValue(access.document().maxCharWidth());
 
     ScreenPreviewWindow *preview = openPreview(access, ComparedText, scale);
     compareWithSave(access, preview, QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
@@ -230,7 +228,7 @@ void ScreenPreviewTest::followsEachChange_data()
     QTest::addColumn<QString>("change");
     for (const char *change : {"first pixel edit", "further pixel edit", "custom width",
                                "proportional", "anti-aliasing", "trim", "spacing", "range",
-                               "point size", "font", "revert", "load"})
+                               "point size", "font", "revert", "load", "undo", "redo"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -250,10 +248,16 @@ void ScreenPreviewTest::followsEachChange()
     if (change == QLatin1String("load")) {
         ui.spaceBelowSB->setValue(3);
         ui.TrimLeftSB->setValue(1);
-        access.saveFontFile(other);
+        QVERIFY(access.saveFontFile(other));
         ui.spaceBelowSB->setValue(0);
         ui.TrimLeftSB->setValue(0);
     }
+
+    // A step to take back, and one taken back to make again.
+    if (change == QLatin1String("undo") || change == QLatin1String("redo"))
+        ui.antialiasCB->click();
+    if (change == QLatin1String("redo"))
+        triggerAction(*window, QStringLiteral("undoAction"));
 
     ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("ABC\nBAB"), 2);
     const QImage before = shownPicture(preview);
@@ -282,7 +286,11 @@ void ScreenPreviewTest::followsEachChange()
     } else if (change == QLatin1String("revert")) {
         ui.revertPB->click();
     } else if (change == QLatin1String("load")) {
-        access.loadFontFile(other);
+        QVERIFY(access.loadFontFile(other));
+    } else if (change == QLatin1String("undo")) {
+        triggerAction(*window, QStringLiteral("undoAction"));
+    } else if (change == QLatin1String("redo")) {
+        triggerAction(*window, QStringLiteral("redoAction"));
     }
     QVERIFY2(answer.unexpected().isEmpty(), qPrintable(answer.unexpected().join(u',')));
 
@@ -300,8 +308,9 @@ void ScreenPreviewTest::pixelEditShowsAtOnce()
     selectCode(access, 'A');
     ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("xA"), 1);
     shownPicture(preview);
-    const int left = access.borderLeft() + access.maxCharWidth() + access.ui().spaceRightSB->value();
-    const int top = access.borderTop();
+    const FontDocument &document = access.document();
+    const int left = document.borderLeft() + document.maxCharWidth() + access.ui().spaceRightSB->value();
+    const int top = document.borderTop();
 
     // The top-left pixel of 'A', white in the font, two steps darker: the
     // file's ink 2, read back.
@@ -309,7 +318,7 @@ void ScreenPreviewTest::pixelEditShowsAtOnce()
     editPixel(access, 0, 0);
     editPixel(access, 0, 0);
     shownPicture(preview);
-    const int ink = vkf::inkLevel(access.entry('A').image->pixel(0, 0));
+    const int ink = vkf::inkLevel(document.charAt('A').image.pixel(0, 0));
     QCOMPARE(ink, 2);
     QCOMPARE(qGray(preview->screenImage().pixel(left, top)), vkf::grayForInk(ink));
     QCOMPARE(qGray(preview->screenImage().pixel(left + 1, top)), 255);
@@ -320,7 +329,7 @@ void ScreenPreviewTest::listsMissingCharacters()
     auto window = makeDejaVuWindow(8);
     MainWindowAccess access(*window);
     setRange(access.ui(), 32, 200);
-    QVERIFY(!fontHas(access.currentFont(), 0x85));
+    QVERIFY(!fontHas(access.document().currentFont(), 0x85));
     // Outside the range, beyond the BMP, without a glyph in the range; each once.
     ScreenPreviewWindow *preview = openPreview(
         access, QStringLiteral("A\u0100B\U0001F600\u0085\u0100"), 2);
@@ -345,9 +354,9 @@ void ScreenPreviewTest::nothingToShow()
     ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("AB"), 1);
     // A range the font has none of: a save would refuse it.
     constexpr int Cjk = 0x4e00;
-    QVERIFY(!fontHas(access.currentFont(), Cjk));
+    QVERIFY(!fontHas(access.document().currentFont(), Cjk));
     setRange(access.ui(), Cjk, Cjk + 200);
-    QCOMPARE(access.maxCharWidth(), -1);
+    QCOMPARE(access.document().maxCharWidth(), -1);
     shownPicture(preview);
     QCOMPARE(notesOf(preview),
              QStringLiteral("The font has no character in the selected range, so there is nothing to show."));

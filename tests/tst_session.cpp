@@ -57,7 +57,8 @@ std::unique_ptr<MainWindow> windowWithFile(const QString &path)
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     pressCode(in, 'A');
-    in.saveFontFile(path);
+    if (!in.saveFontFile(path))
+        return nullptr;
     return window;
 }
 
@@ -108,16 +109,23 @@ void SessionTest::modifiedFollowsChanges()
     triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!window->isModified());
 
-    // Controls the file records count; the history holds none of them.
+    // Settings count by what the file records: two steps that cancel out
+    // leave the window unmodified.
     in.ui().antialiasCB->setChecked(true);
     QVERIFY(window->isModified());
     in.ui().antialiasCB->setChecked(false);
     QVERIFY(!window->isModified());
+    QCOMPARE(in.document().history()->count(), 2);
     in.ui().spaceBelowSB->setValue(2);
     QVERIFY(window->isModified());
 
     editPixel(in);
-    in.saveFontFile(dir.filePath(QStringLiteral("a.vkf")));
+    QVERIFY(in.saveFontFile(dir.filePath(QStringLiteral("a.vkf"))));
+    QVERIFY(!window->isModified());
+    // A setting's step taken back returns to the file.
+    in.ui().spaceRightSB->setValue(1);
+    QVERIFY(window->isModified());
+    triggerAction(*window, QStringLiteral("undoAction"));
     QVERIFY(!window->isModified());
     editPixel(in, 1);
     editPixel(in, 2);
@@ -143,7 +151,7 @@ void SessionTest::title()
     editPixel(in);
     QCOMPARE(window->windowTitle(), FormTitle);
 
-    in.saveFontFile(path);
+    QVERIFY(in.saveFontFile(path));
     QCOMPARE(window->windowTitle(), QStringLiteral("Mine.vkf[*] - ") + FormTitle);
     QCOMPARE(window->windowFilePath(), path);
     QVERIFY(!window->isWindowModified());
@@ -153,7 +161,7 @@ void SessionTest::title()
     const QString other = dir.filePath(QStringLiteral("Other.vkf"));
     QVERIFY(QFile::copy(path, other));
     auto second = makeDejaVuWindow(8);
-    MainWindowAccess(*second).loadFontFile(other);
+    QVERIFY(MainWindowAccess(*second).loadFontFile(other));
     QCOMPARE(second->windowTitle(), QStringLiteral("Other.vkf[*] - ") + FormTitle);
     QVERIFY(!second->isWindowModified());
 }
@@ -196,6 +204,7 @@ void SessionTest::question()
     QVERIFY(writeFile(toLoad, emptyFile(dejaVuHeader(32, 126))));
 
     auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
+    QVERIFY(window);
     MainWindowAccess in(*window);
     const QByteArray saved = withFile ? readFile(atHand) : QByteArray();
     pressCode(in, 'A');
@@ -221,7 +230,7 @@ void SessionTest::question()
             in.loadFromFile();
         else
             QVERIFY(dropOn(*window, {toLoad}));
-        wentOn = in.currentFile() == toLoad;
+        wentOn = in.document().fileName() == toLoad;
     }
 
     QCOMPARE(answers.unexpected(), QStringList());
@@ -242,7 +251,7 @@ void SessionTest::question()
         QCOMPARE(readFile(atHand) != saved, answer == QMessageBox::Save);
     QCOMPARE(QFile::exists(fresh), savesThroughDialog && saveDialogAccepted);
     if (!goesOn)
-        QVERIFY(in.entry('A').custom);
+        QVERIFY(in.document().charAt('A').custom());
 }
 
 void SessionTest::failedSaveKeepsWindow()
@@ -252,6 +261,7 @@ void SessionTest::failedSaveKeepsWindow()
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/font.vkf");
     auto window = windowWithFile(path);
+    QVERIFY(window);
     MainWindowAccess in(*window);
     editPixel(in);
     window->show();
@@ -302,10 +312,10 @@ void SessionTest::neverAskedWhenUnmodified()
     } else if (trigger == QLatin1String("load")) {
         answers.acceptFile(toLoad);
         in.loadFromFile();
-        QCOMPARE(in.currentFile(), toLoad);
+        QCOMPARE(in.document().fileName(), toLoad);
     } else {
         QVERIFY(dropOn(*window, {toLoad}));
-        QCOMPARE(in.currentFile(), toLoad);
+        QCOMPARE(in.document().fileName(), toLoad);
     }
     QCOMPARE(answers.messages().size(), 0);
     QCOMPARE(answers.unexpected(), QStringList());
@@ -329,6 +339,7 @@ void SessionTest::saveKey()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keyed.vkf"));
     auto window = withFile ? windowWithFile(path) : makeDejaVuWindow(8);
+    QVERIFY(window);
     MainWindowAccess in(*window);
     const QByteArray before = readFile(path);
     pressCode(in, 'A');
@@ -377,6 +388,7 @@ void SessionTest::saveDialogSuggests()
     editorSettings().setValue(QStringLiteral("files/folder"), remembered.path());
 
     auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
+    QVERIFY(window);
     DialogAnswerer answers;
     answers.cancelFile();
     MainWindowAccess(*window).exportToFile();
@@ -457,7 +469,7 @@ void SessionTest::drops()
     QCOMPARE(dropOn(*window, paths), accepted);
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(in.ui().startSB->value(), accepted ? 40 : 32);
-    QCOMPARE(in.currentFile(), accepted ? paths.first() : QString());
+    QCOMPARE(in.document().fileName(), accepted ? paths.first() : QString());
 }
 
 // A file that cannot be read, as from the command line, shows the load's
