@@ -9,7 +9,11 @@
 // background after the last change (the time that took goes to stderr).
 // The widest range at 32 and 99 points (first pixel edit, saves, loading,
 // peak memory, and vkftool info on the file) runs in a child process per
-// size, against FreeType at that size.
+// size, against FreeType at that size. Child processes also open the
+// 99-point file that vkftool makes in a new window (its start-up and load,
+// the changes and table rebuilds of that load), and step the point size ten
+// times with every present character of the widest range custom at 32
+// points (its peak memory).
 //
 // Each action is timed from the user's input until the window has handled
 // the events it posted (layout and repaint of the shown window).
@@ -20,12 +24,15 @@
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -84,7 +91,7 @@ double awaitExportWarming(MainWindowAccess &access)
 {
     QElapsedTimer clock;
     clock.start();
-    while (access.exportWarming() && clock.elapsed() < 10000) {
+    while (access.document().warmingUp() && clock.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
@@ -132,6 +139,18 @@ void record(const char *action, const char *range, double ms, double target)
 // its own, started with this option, and prints its figures as
 // "name value" lines.
 const QString LargeSizeOption = QStringLiteral("--widest-at");
+// A new window shown, then the file given loaded into it, as a start from
+// the command line does.
+const QString OpenFileOption = QStringLiteral("--open-file");
+// The file given loaded, then the point size stepped up from its size.
+const QString SizeStepsOption = QStringLiteral("--size-steps");
+constexpr int SizeSteps = 10;
+constexpr int SizeStepsFrom = 32;
+// The file that vkftool makes for the start from the command line.
+constexpr int OpenFilePoints = 99;
+// From the command line the window starts and loads in at most this much
+// of the same in one process that is running already.
+constexpr double StartupOpenTarget = 1.5;
 
 struct LargeSizeFigures
 {
@@ -162,6 +181,65 @@ double peakResidentMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// The document's change signals and the table's rebuilds while it lives:
+// each rebuild first empties the table, one reset of its model.
+class LoadCounter
+{
+public:
+    explicit LoadCounter(MainWindowAccess &access)
+    {
+        QAbstractItemModel *model = access.ui().charListTW->model();
+        connections = {
+            QObject::connect(&access.document(), &FontDocument::changed, [this] { ++changes; }),
+            QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++rebuilds; }),
+        };
+    }
+    ~LoadCounter()
+    {
+        for (const QMetaObject::Connection &connection : connections)
+            QObject::disconnect(connection);
+    }
+    LoadCounter(const LoadCounter &) = delete;
+    LoadCounter &operator=(const LoadCounter &) = delete;
+
+    int changes = 0;
+    int rebuilds = 0;
+
+private:
+    std::vector<QMetaObject::Connection> connections;
+};
+
+// The widest range at points with anti-aliasing, merge and sharpen, every
+// present character custom with the font's own picture. Made in a document
+// of its own: a window's table would be built again for each character
+// that becomes custom.
+bool writeAllCustomFile(int points, const QString &path)
+{
+    using Field = FontDocument::Field;
+    FontDocument document;
+    document.chooseFont(dejaVuSans(points), false);
+    document.setField(Field::Antialias, 1);
+    document.setField(Field::Merge, 1);
+    document.setField(Field::Sharpen, 1);
+    document.setField(Field::End, WidestEnd);
+    for (int code : presentCodes(document.currentFont(), WidestStart, WidestEnd))
+        makeCustom(document, code, document.renderChar(code), document.maxCharWidth());
+    return document.save(path) == FontDocument::SaveResult::Written;
+}
+
+// The file of the widest range as the command line makes it.
+bool makeToolFile(int points, const QString &path)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(QStringLiteral(VKFTOOL_PATH),
+               {QStringLiteral("make"), QStringLiteral("--font"), benchFont().family(),
+                QStringLiteral("--size"), QString::number(points), QStringLiteral("--range"),
+                QStringLiteral("%1-%2").arg(WidestStart).arg(WidestEnd), QStringLiteral("--antialias"),
+                QStringLiteral("--merge"), QStringLiteral("--sharpen"), QStringLiteral("-o"), path});
+    return tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button)
@@ -289,8 +367,9 @@ void glyphActions(MainWindowAccess &access, const char *range, double target)
     pressEditor(access, pixel, Qt::LeftButton);
     releaseEditor(access, pixel, Qt::LeftButton);
     settle();
-    const QImage pictures[] = {patternImage(access.maxCharWidth(), access.maxCharHeight(), 1),
-                               patternImage(access.maxCharWidth(), access.maxCharHeight(), 2)};
+    const FontDocument &document = access.document();
+    const QImage pictures[] = {patternImage(document.maxCharWidth(), document.maxCharHeight(), 1),
+                               patternImage(document.maxCharWidth(), document.maxCharHeight(), 2)};
     int next = 0;
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setImage(pictures[0]);
@@ -363,7 +442,7 @@ int runLargeSize(int points)
     const double load = timeAction(SlowRepeats, [&] { access.loadFontFile(path); });
     sample(BaselineBetweenActions);
     const double peak = peakResidentMb();
-    const QSize cell(access.maxCharWidth(), access.maxCharHeight());
+    const QSize cell = access.document().cell();
     window.reset();
 
     // Through /usr/bin/time, whose own small process starts the tool: a
@@ -388,23 +467,100 @@ int runLargeSize(int points)
     return 0;
 }
 
-LargeSizeFigures measureLargeSize(int points)
+// A new window shown, then the file loaded into it, each time in a window
+// of its own; the first time is the nearest to a fresh process. Prints the
+// medians, the first times, what the first load emitted and rebuilt, and
+// the peak memory.
+int runOpenFile(const QString &path)
 {
-    QProcess child;
-    QStringList arguments{LargeSizeOption, QString::number(points)};
+    std::vector<double> starts;
+    std::vector<double> loads;
+    int changes = 0;
+    int rebuilds = 0;
+    for (int i = 0; i < SlowRepeats; ++i) {
+        std::unique_ptr<MainWindow> window;
+        starts.push_back(timeAction(1, [&] {
+            window = std::make_unique<MainWindow>();
+            window->show();
+        }));
+        MainWindowAccess access(*window);
+        bool loaded = false;
+        {
+            LoadCounter counter(access);
+            loads.push_back(timeAction(1, [&] { loaded = access.loadFontFile(path); }));
+            settle();
+            if (i == 0) {
+                changes = counter.changes;
+                rebuilds = counter.rebuilds;
+            }
+        }
+        if (!loaded || !window->windowTitle().contains(QFileInfo(path).fileName())) {
+            std::fprintf(stderr, "could not open %s\n", qPrintable(path));
+            return 1;
+        }
+        window.reset();
+        settle();
+    }
+    std::printf("start %f\nload %f\nfirstStart %f\nfirstLoad %f\nchanges %d\nrebuilds %d\npeak %f\n",
+                median(starts), median(loads), starts.front(), loads.front(), changes, rebuilds,
+                peakResidentMb());
+    return 0;
+}
+
+// Loads the file, then steps the point size up one point at a time as the
+// size box does; prints the peak memory, the median step and what the
+// history holds after.
+int runSizeSteps(const QString &path)
+{
+    std::unique_ptr<MainWindow> window = makeDejaVuWindow(SizeStepsFrom);
+    MainWindowAccess access(*window);
+    window->show();
+    settle();
+    if (!access.loadFontFile(path))
+        return 1;
+    settle();
+    const FontDocument &document = access.document();
+    if (document.settings().pointSize != SizeStepsFrom) {
+        std::fprintf(stderr, "%s is not at %d points\n", qPrintable(path), SizeStepsFrom);
+        return 1;
+    }
+    const int customs = document.chars().customCount();
+    std::vector<double> steps;
+    for (int step = 1; step <= SizeSteps; ++step)
+        steps.push_back(timeAction(1, [&] { access.ui().fontSizeSB->setValue(SizeStepsFrom + step); }));
+    settle();
+    std::printf("peak %f\nstep %f\ncustoms %d\nlastCustoms %d\nsteps %d\nhistoryMb %f\n"
+                "pointSize %d\n",
+                peakResidentMb(), median(steps), customs, document.chars().customCount(),
+                int(document.history()->count()), double(document.historyPictureBytes()) / (1 << 20),
+                document.settings().pointSize);
+    return 0;
+}
+
+// Runs this program with the arguments in a process of its own and reads
+// its "name value" lines; empty when it failed.
+QMap<QByteArray, double> runChild(QStringList arguments)
+{
     if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
         arguments << QStringLiteral("--quick");
+    QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    LargeSizeFigures figures;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return figures;
     QMap<QByteArray, double> values;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return values;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() == 2)
             values[parts[0]] = parts[1].toDouble();
     }
+    return values;
+}
+
+LargeSizeFigures measureLargeSize(int points)
+{
+    const QMap<QByteArray, double> values = runChild({LargeSizeOption, QString::number(points)});
+    LargeSizeFigures figures;
     figures.baseline = values.value("baseline");
     figures.firstEdit = values.value("firstEdit");
     figures.firstSave = values.value("firstSave");
@@ -435,6 +591,12 @@ int main(int argc, char **argv)
     const int largeAt = QCoreApplication::arguments().indexOf(LargeSizeOption);
     if (largeAt > 0 && largeAt + 1 < QCoreApplication::arguments().size())
         return runLargeSize(QCoreApplication::arguments().at(largeAt + 1).toInt());
+    const int openAt = QCoreApplication::arguments().indexOf(OpenFileOption);
+    if (openAt > 0 && openAt + 1 < QCoreApplication::arguments().size())
+        return runOpenFile(QCoreApplication::arguments().at(openAt + 1));
+    const int stepsAt = QCoreApplication::arguments().indexOf(SizeStepsOption);
+    if (stepsAt > 0 && stepsAt + 1 < QCoreApplication::arguments().size())
+        return runSizeSteps(QCoreApplication::arguments().at(stepsAt + 1));
 
     const std::vector<int> widestCodes = presentCodes(benchFont(), WidestStart, WidestEnd);
     FreeTypeBaseline freeType(benchFont().family(), BenchPointSize);
@@ -506,7 +668,7 @@ int main(int argc, char **argv)
     const double firstSave = timeAction(1, [&] { access.saveFontFile(path); });
     record("saving", "widest", timeAction(SlowRepeats, [&] { access.saveFontFile(path); }), 3);
     // As on a machine of two cores, and of one.
-    QThreadPool &helpers = access.exportHelpers();
+    QThreadPool &helpers = access.document().saveHelpers();
     const int helperThreads = helpers.maxThreadCount();
     helpers.setMaxThreadCount(1);
     record("saving, two threads", "widest",
@@ -517,23 +679,30 @@ int main(int argc, char **argv)
     record("loading that file", "widest",
            timeAction(SlowRepeats, [&] { access.loadFontFile(path); }), 4);
     const double peakEditing = peakResidentMb();
-
-    // Every present character custom, each holding the font's picture.
-    for (int code : widestCodes) {
-        const QImage picture = access.renderChar(
-            access.currentFont(), ui.fontSizeSB->value(), code, access.maxCharWidth(),
-            access.maxCharHeight(), true, true, true);
-        access.makeCustom(code, picture, access.maxCharWidth());
+    int loadChanges = 0;
+    int loadRebuilds = 0;
+    {
+        LoadCounter counter(access);
+        access.loadFontFile(path);
+        settle();
+        loadChanges = counter.changes;
+        loadRebuilds = counter.rebuilds;
     }
-    access.updateTable();
-    settle();
+
+    // Every present character custom, each holding the font's picture: that
+    // file, loaded untimed.
     const QString allCustom = dir.filePath(QStringLiteral("custom.vkf"));
+    if (!writeAllCustomFile(BenchPointSize, allCustom) || !access.loadFontFile(allCustom)) {
+        std::fprintf(stderr, "could not make every character custom\n");
+        return 1;
+    }
+    settle();
     record("saving, all custom", "widest",
            timeAction(SlowRepeats, [&] { access.saveFontFile(allCustom); }), 3);
     record("loading that file, all custom", "widest",
            timeAction(SlowRepeats, [&] { access.loadFontFile(allCustom); }), 4);
-    const int customs = access.customCount();
-    const QSize cell(access.maxCharWidth(), access.maxCharHeight());
+    const int customs = access.document().chars().customCount();
+    const QSize cell = access.document().cell();
     const double peakCustom = peakResidentMb();
     window.reset();
 
@@ -550,6 +719,31 @@ int main(int argc, char **argv)
         results.push_back({"first save", "widest " + range, f.firstSave, 3, f.baseline});
         results.push_back({"saving", "widest " + range, f.save, 3, f.baseline});
         results.push_back({"loading that file", "widest " + range, f.load, 4, f.baseline});
+    }
+
+    // The file the command line makes at 99 points, opened in new windows.
+    const QString toolFile = dir.filePath(QStringLiteral("widest-%1.vkf").arg(OpenFilePoints));
+    if (!makeToolFile(OpenFilePoints, toolFile)) {
+        std::fprintf(stderr, "vkftool could not make %s\n", qPrintable(toolFile));
+        return 1;
+    }
+    const QMap<QByteArray, double> opened = runChild({OpenFileOption, toolFile});
+    QFile::remove(toolFile);
+    if (opened.isEmpty()) {
+        std::fprintf(stderr, "the run opening the 99-point file failed\n");
+        return 1;
+    }
+
+    // Ten size steps with every present character custom at 32 points.
+    const QString stepFile = dir.filePath(QStringLiteral("custom-%1.vkf").arg(SizeStepsFrom));
+    if (!writeAllCustomFile(SizeStepsFrom, stepFile)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(stepFile));
+        return 1;
+    }
+    const QMap<QByteArray, double> stepped = runChild({SizeStepsOption, stepFile});
+    if (stepped.isEmpty()) {
+        std::fprintf(stderr, "the run of size steps failed\n");
+        return 1;
     }
 
     sampleBaseline(BaselineRepeats);
@@ -594,5 +788,33 @@ int main(int argc, char **argv)
         std::printf("| %d pt | %d x %d | %.2f | %.1f | %.1f | %.1f |\n", points, f.cell.width(),
                     f.cell.height(), f.baseline, f.peakMb, f.toolInfo, f.toolInfoPeakMb);
     }
-    return allMet && memoryMet && largeMet ? 0 : 1;
+
+    const int toolChanges = int(opened.value("changes"));
+    const int toolRebuilds = int(opened.value("rebuilds"));
+    const bool loadOnceMet = loadChanges == 1 && loadRebuilds == 1 && toolChanges == 1 && toolRebuilds == 1;
+    std::printf("\nOne load: %d change%s and %d table rebuild%s into the window showing the file; "
+                "%d and %d into a new window (the %d-point file) (target one each: %s)\n",
+                loadChanges, loadChanges == 1 ? "" : "s", loadRebuilds, loadRebuilds == 1 ? "" : "s",
+                toolChanges, toolRebuilds, OpenFilePoints, loadOnceMet ? "yes" : "NO");
+
+    const double openStart = opened.value("start");
+    const double openLoad = opened.value("load");
+    std::printf("\nOpening the %d-point file of vkftool make in a new window: the window shown in %.3f ms, "
+                "the load %.3f ms (the first time %.3f and %.3f ms); together %.3f ms, so from the "
+                "command line at most %.1f x that: %.3f ms. Peak memory %.1f MB.\n",
+                OpenFilePoints, openStart, openLoad, opened.value("firstStart"), opened.value("firstLoad"),
+                openStart + openLoad, StartupOpenTarget, StartupOpenTarget * (openStart + openLoad),
+                opened.value("peak"));
+
+    const double stepsPeak = stepped.value("peak");
+    const bool stepsMet = stepsPeak < MemoryTargetMb
+                          && int(stepped.value("customs")) == int(stepped.value("lastCustoms"))
+                          && int(stepped.value("pointSize")) == SizeStepsFrom + SizeSteps;
+    std::printf("\nTen point-size steps, %d to %d points, all %d present characters custom: peak "
+                "memory %.1f MB (target under %.0f MB: %s); a step took %.3f ms (median); the history "
+                "then held %d steps, %.1f MB of pictures beyond the store.\n",
+                SizeStepsFrom, SizeStepsFrom + SizeSteps, int(stepped.value("customs")), stepsPeak,
+                MemoryTargetMb, stepsMet ? "yes" : "NO", stepped.value("step"), int(stepped.value("steps")),
+                stepped.value("historyMb"));
+    return allMet && memoryMet && largeMet && loadOnceMet && stepsMet ? 0 : 1;
 }
