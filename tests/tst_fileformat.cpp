@@ -854,6 +854,9 @@ void FileFormatTest::openRefuses_data()
     QTest::newRow("short") << whole.left(100) << true << int(vkf::FileProblem::ShorterThanHeader);
     QTest::newRow("no magic") << QByteArray(200, 'x') << true << int(vkf::FileProblem::NoMagic);
     QTest::newRow("one byte cut") << whole.chopped(1) << true << int(vkf::FileProblem::Truncated);
+    QTest::newRow("codes below 32")
+        << vkf::encodeHeader(headerFor(5, 7, 0, 40)) + QByteArray(40 * 20, '\0') << true
+        << int(vkf::FileProblem::ControlCodes);
 }
 
 void FileFormatTest::openRefuses()
@@ -942,6 +945,15 @@ void FileFormatTest::refusedInput_data()
     QTest::newRow("one byte short") << valid.left(valid.size() - 1) << truncated;
     QTest::newRow("last record missing") << valid.left(valid.size() - 7) << truncated;
     QTest::newRow("header alone, records announced") << valid.left(149) << truncated;
+
+    // The editor's range starts at 32: it would drop them at the next save.
+    const int control = int(vkf::FileProblem::ControlCodes);
+    QByteArray below = vkf::encodeHeader(headerFor(3, 3, 0, 66));
+    for (int code = 0; code < 66; ++code)
+        below += QByteArray::fromHex("03027200571060");
+    QTest::newRow("codes 0 to 65") << below << control;
+    QTest::newRow("code 31 alone")
+        << vkf::encodeHeader(headerFor(3, 3, 31, 32)) + QByteArray::fromHex("03027200571060") << control;
 }
 
 void FileFormatTest::refusedInput()
@@ -969,6 +981,7 @@ void FileFormatTest::acceptedInput_data()
     QTest::newRow("header alone, inverted range")
             << vkf::encodeHeader(headerFor(3, 3, 300, 200)) << 0;
     QTest::newRow("three records") << validFile() << 3;
+    QTest::newRow("start below 32, no codes") << vkf::encodeHeader(headerFor(3, 3, 5, 5)) << 0;
     QTest::newRow("cell of no pixels")
             << vkf::encodeHeader(headerFor(0, 9, 65, 67)) + QByteArray::fromHex("01000100") << 2;
 }
