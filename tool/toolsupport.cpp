@@ -112,10 +112,8 @@ void writeOutput(const QString &path, const QByteArray &bytes)
 void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce)
 {
     vkf::FileDestination destination(path);
-    if (!destination.open())
-        fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
-    if (!destination.write(produce))
-        fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
+    if (!destination.open() || !destination.write(produce))
+        fail(destination.failureSentence(path));
 }
 
 void writePng(const QString &path, const QImage &image)

@@ -8,6 +8,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -48,7 +49,9 @@ public:
         changed.notify_all();
     }
 
-    bool failed() const { return syncFailed; }
+    bool failed() const { return syncError != 0; }
+    // What the system said of the sync that failed, or 0.
+    int error() const { return syncError; }
 
     // Waits for a sync under way; false when any failed.
     bool stop()
@@ -61,7 +64,7 @@ public:
             changed.notify_all();
             thread.join();
         }
-        return !syncFailed;
+        return syncError == 0;
     }
 
 private:
@@ -76,7 +79,7 @@ private:
             lock.unlock();
 #ifdef Q_OS_UNIX
             if (::fdatasync(handle) != 0)
-                syncFailed = true;
+                syncError = errno != 0 ? errno : EIO;
 #endif
             lock.lock();
             synced = target;
@@ -89,7 +92,7 @@ private:
     quint64 requested = 0;
     quint64 synced = 0;
     bool stopping = false;
-    std::atomic<bool> syncFailed{false};
+    std::atomic<int> syncError{0};
     std::thread thread;
 };
 
@@ -104,6 +107,11 @@ FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes)
 
 // Stops the syncing before the file can be closed.
 FileStream::~FileStream() = default;
+
+int FileStream::syncError() const
+{
+    return writeBehind ? writeBehind->error() : 0;
+}
 
 bool FileStream::written(qint64 size)
 {

@@ -25,6 +25,8 @@ public:
     bool appendZeros(qint64 size);
     // Writes what is pending and gives the file its whole length.
     bool finish();
+    // What the system said when putting the bytes on disk failed, or 0.
+    int syncError() const;
 
 private:
     bool flushBlock();
