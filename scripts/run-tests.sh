@@ -4,7 +4,8 @@
 # and the font file reader's fuzzer for a minute on its seeds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export VKF_EXTRA_PACKAGES="clang"
+# strace shows a test that a save syncs the folder it renames in.
+export VKF_EXTRA_PACKAGES="clang strace"
 source "$ROOT/scripts/setup.sh"
 # The fuzzer links the runtime of the clang the distribution installs.
 install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
