@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# and the font file reader's fuzzer for a minute on its seeds.
+# the tests that need no window under ThreadSanitizer, and the font file
+# reader's fuzzer for a minute on its seeds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # strace shows a test that a save syncs the folder it renames in.
@@ -25,6 +26,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 # The packaging checks install and package the build; they gain nothing here.
 (cd "$SANITIZE_BUILD" && ctest --output-on-failure --parallel "$jobs" --exclude-regex '^packaging_')
+
+echo "== tests that need no window under ThreadSanitizer"
+# Qt is not built with it: the library marks its hand-overs through Qt's
+# thread pool and semaphores (core/fontfile/threadhandover.h), what goes
+# unchecked is in tests/tsan.supp, and any report fails the test.
+TSAN_BUILD="$ROOT/build-tsan"
+cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKF_TSAN=ON \
+    -DVKF_BUILD_BENCHMARKS=OFF
+cmake --build "$TSAN_BUILD" --parallel "$jobs"
+(cd "$TSAN_BUILD" && ctest --output-on-failure --parallel "$jobs" --label-regex '^no_window$')
 
 echo "== fuzzing the font file reader"
 FUZZ_BUILD="$ROOT/build-fuzz"

@@ -3,6 +3,7 @@
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/fontfile/vkfmemory.h"
 #include "core/render/cellmeasure.h"
 #include "tests/support/testfonts.h"
 
@@ -15,10 +16,19 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
+
+std::atomic<int> allocationsAsked{0};
+
+bool countAllocation(qint64)
+{
+    ++allocationsAsked;
+    return true;
+}
 
 // An image whose pixels carry the given ink levels, row by row, as the
 // gray that reads back for each.
@@ -115,6 +125,7 @@ private slots:
     void exportOutsideCustomImageIsWhite();
     void helpersWriteTheSameBytes_data();
     void helpersWriteTheSameBytes();
+    void allocationHookIsTheSavingThreads();
     void writeWithHolesReadsBack_data();
     void writeWithHolesReadsBack();
     void writeWithHolesLeavesHoles();
@@ -679,6 +690,30 @@ void FileFormatTest::helpersWriteTheSameBytes()
     QCOMPARE(data.record(lacked).status, quint8(vkf::StatusCustom));
     QCOMPARE(data.record(0x4E01).status, quint8(vkf::StatusNone));
     QCOMPARE(data.record('B').status, quint8(vkf::StatusFromFont));
+}
+
+// A test that makes allocations fail must count those of its own save
+// alone: a warm-up in the pool's threads draws for no save.
+void FileFormatTest::allocationHookIsTheSavingThreads()
+{
+    const vkf::ExportSettings s = dejaVuSettings(32, 65535);
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
+    helpers.setMaxThreadCount(3);
+    const vkf::AllocationHookScope counting(countAllocation);
+    allocationsAsked = 0;
+
+    vkf::ExportWarmer warmer(helpers);
+    warmer.start(s);
+    QVERIFY(warmer.running());
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer.running(), 60000);
+    QCOMPARE(allocationsAsked.load(), 0);
+
+    // The save's buffers, then every record drawn, in whichever thread.
+    const std::size_t drawn = vkf::codesWithCharacters(s, vkf::exportHeader(s), nullptr).size();
+    QCOMPARE(vkf::helperCount(&helpers, drawn), 3);
+    vkf::exportFontFile(s, nullptr, &helpers);
+    QCOMPARE(allocationsAsked.load(), int(drawn) + 1);
 }
 
 void FileFormatTest::writeWithHolesReadsBack_data()
