@@ -2,7 +2,7 @@
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
 # the tests that need no window under ThreadSanitizer, and the font file
-# reader's fuzzer for a minute on its seeds.
+# reader's two fuzzers for a minute each on their seeds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # strace shows a test that a save syncs the folder it renames in.
@@ -41,13 +41,18 @@ echo "== fuzzing the font file reader"
 FUZZ_BUILD="$ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVKF_FUZZ=ON -DVKF_BUILD_TESTS=OFF -DVKF_BUILD_BENCHMARKS=OFF
-cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_vkfreader make_seeds
+cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_vkfreader fuzz_vkfopen make_seeds
 seeds="$FUZZ_BUILD/seeds"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 rm -rf "$seeds"
 "$FUZZ_BUILD/fuzz/make_seeds" "$seeds"
 cp "$ROOT"/tests/data/fuzz-regressions/* "$seeds"/ 2>/dev/null || true
-"$FUZZ_BUILD/fuzz/fuzz_vkfreader" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$corpus" "$seeds"
-echo "fuzzing: no crash, hang or overread found"
+# The bytes in memory, then the same bytes as a file with holes, opened by
+# its path and checked against them.
+for fuzzer in fuzz_vkfreader fuzz_vkfopen; do
+    mkdir -p "$corpus/$fuzzer"
+    "$FUZZ_BUILD/fuzz/$fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus/$fuzzer" "$seeds"
+done
+echo "fuzzing: no crash, hang, overread or disagreement found"
