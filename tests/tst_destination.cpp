@@ -2,6 +2,7 @@
 // reason a save gives when it fails.
 
 #include "core/fontfile/filedestination.h"
+#include "core/fontfile/filestream.h"
 #include "tests/support/scratchfs.h"
 
 #include <QDir>
@@ -61,6 +62,7 @@ private slots:
     void staleTempsRemoved();
     void failureNamesTheCause_data();
     void failureNamesTheCause();
+    void makerGivesUp();
 };
 
 void DestinationTest::replaces_data()
@@ -198,6 +200,20 @@ void DestinationTest::failureNamesTheCause()
     if (fs)
         QCOMPARE(readFile(path), old);
     QCOMPARE(entriesOf(dir.path()), before);
+}
+
+// Out of memory while the bytes are made: the file is not to blame.
+void DestinationTest::makerGivesUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("font.vkf"));
+    QVERIFY(writeFile(path, "old"));
+    vkf::FileDestination destination(path);
+    QVERIFY(destination.open());
+    QVERIFY(!destination.write([](vkf::FileStream &out) { return out.append("half", 4) && false; }));
+    QCOMPARE(destination.failureSentence(QStringLiteral("font.vkf")), QStringLiteral("Could not write font.vkf."));
+    QCOMPARE(readFile(path), QByteArray("old"));
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("font.vkf")});
 }
 
 QTEST_MAIN(DestinationTest)

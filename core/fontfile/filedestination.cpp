@@ -299,6 +299,11 @@ void FileDestination::drop()
 
 void FileDestination::writeFailed(const FileStream &stream)
 {
+    // What produced the bytes gave up (out of memory), not the file.
+    if (!stream.failed() && file->error() == QFileDevice::NoError) {
+        failAt(Stage::None, 0);
+        return;
+    }
     failAt(Stage::Write, 0);
     if (stream.syncError() != 0) {
         failure = stream.syncError();
@@ -362,8 +367,12 @@ void FileDestination::drop()
     file.reset();
 }
 
-void FileDestination::writeFailed(const FileStream &)
+void FileDestination::writeFailed(const FileStream &stream)
 {
+    if (!stream.failed() && file->error() == QFileDevice::NoError) {
+        failAt(Stage::None, 0);
+        return;
+    }
     failAt(Stage::Write, file->error() == QFileDevice::ResourceError ? ENOSPC : 0);
     failureText = file->errorString();
 }
@@ -428,6 +437,9 @@ QString FileDestination::failureReason() const
 
 QString FileDestination::failureSentence(const QString &name) const
 {
+    // No failure of the file's own: what produced the bytes gave up.
+    if (failedAt == Stage::None)
+        return QStringLiteral("Could not write %1.").arg(name);
     return (failedAt == Stage::Create ? QStringLiteral("Could not create %1: %2.")
                                       : QStringLiteral("Could not write %1: %2."))
         .arg(name, failureReason());

@@ -52,7 +52,8 @@ public:
     QString failureReason() const;
     // The same as one sentence that calls the file name: "Could not create
     // font.vkf: permission denied." or "Could not write font.vkf: the disk
-    // is full."
+    // is full."; "Could not write font.vkf." where the file refused nothing
+    // and what produced the bytes gave up.
     QString failureSentence(const QString &name) const;
 
     static constexpr int StaleTempSeconds = 10 * 60;

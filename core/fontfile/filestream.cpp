@@ -121,17 +121,25 @@ bool FileStream::written(qint64 size)
     if (unsynced >= WriteBehindStep) {
         unsynced = 0;
         if (!static_cast<QFileDevice &>(out).flush())
-            return false;
+            return fail();
         writeBehind->request();
     }
-    return !writeBehind->failed();
+    return !writeBehind->failed() || fail();
+}
+
+bool FileStream::fail()
+{
+    deviceFailed = true;
+    return false;
 }
 
 bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
     if (out.pos() != offset && !out.seek(offset))
-        return false;
-    return out.write(data, size) == size && written(size);
+        return fail();
+    if (out.write(data, size) != size)
+        return fail();
+    return written(size);
 }
 
 bool FileStream::flushBlock()
@@ -147,7 +155,9 @@ bool FileStream::append(const char *data, qint64 size)
 {
     if (!holes) {
         length += size;
-        return out.write(data, size) == size && written(size);
+        if (out.write(data, size) != size)
+            return fail();
+        return written(size);
     }
     while (size > 0) {
         if (blockFill > 0 || size < Block) {
@@ -205,12 +215,12 @@ bool FileStream::finish()
     if (blockFill > 0 && !flushBlock())
         return false;
     if (writeBehind && !writeBehind->stop())
-        return false;
+        return fail();
     if (!holes)
         return true;
     // Zeros at the end are only a length.
     auto &file = static_cast<QFileDevice &>(out);
-    return file.size() == length || file.resize(length);
+    return file.size() == length || file.resize(length) || fail();
 }
 
 bool takesHoles(const QFileDevice &file)
