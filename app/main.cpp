@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vkd612-font-editor"));
     QApplication::setApplicationVersion(QStringLiteral(VKF_VERSION));
-    const QString file = fileFromCommandLine(app);
+    const QString file = fileFromCommandLine(argc, argv);
     // The window holds the whole character store, too large for the stack.
     auto window = std::make_unique<MainWindow>();
     window->show();

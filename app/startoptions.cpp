@@ -1,10 +1,15 @@
 #include "app/startoptions.h"
 
+#include "core/fontfile/filepath.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
-QString fileFromCommandLine(const QCoreApplication &app)
+#include <cstdlib>
+
+QString fileFromCommandLine(int argc, char *argv[])
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -15,11 +20,29 @@ QString fileFromCommandLine(const QCoreApplication &app)
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QCoreApplication::translate("main", "A font file (.vkf) to open."),
                                  QStringLiteral("[FILE.vkf]"));
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    parser.process(arguments);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         qWarning("%s", qPrintable(QCoreApplication::translate("main", "Give at most one file.")));
         parser.showHelp(2);
     }
-    return files.value(0);
+    if (files.isEmpty())
+        return QString();
+    // Qt's file names are UTF-8 text: a name of other bytes would open, and
+    // later be saved as, the file named by its U+FFFD characters instead.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (QFile::decodeName(bytes) == files.first() && QFile::encodeName(files.first()) != bytes) {
+            qWarning("%s", qPrintable(QCoreApplication::translate(
+                                          "main", "The file name \"%1\" is not UTF-8, and the editor "
+                                                  "opens files by UTF-8 names only: rename the file "
+                                                  "to open it.")
+                                          .arg(vkf::escapedText(vkf::argumentText(bytes)))));
+            std::exit(2);
+        }
+    }
+    return files.first();
 }

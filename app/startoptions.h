@@ -2,8 +2,7 @@
 
 #include <QString>
 
-class QCoreApplication;
-
 // The font file named on the command line, or an empty text. Prints the
-// help or the version and ends the program when asked for them.
-QString fileFromCommandLine(const QCoreApplication &app);
+// help or the version and ends the program when asked for them, and ends it
+// too on a file name that cannot be opened by its bytes.
+QString fileFromCommandLine(int argc, char *argv[]);

@@ -22,8 +22,10 @@ QImage checker(int width, int height)
     return image;
 }
 
+// Every code of the range holds something unless sparse, where only one in
+// every that many does: a wide range's file, mostly holes once written.
 QByteArray makeFile(int cellWidth, int cellHeight, int start, int end, int trimTop, int trimLeft,
-                    const QByteArray &description)
+                    const QByteArray &description, int sparse = 0)
 {
     vkf::FontFileHeader header;
     header.cellWidth = quint8(cellWidth);
@@ -37,6 +39,10 @@ QByteArray makeFile(int cellWidth, int cellHeight, int start, int end, int trimT
     QByteArray out = vkf::encodeHeader(header);
     const QImage image = checker(cellWidth + trimLeft, cellHeight + trimTop);
     for (int code = start; code < end; ++code) {
+        if (sparse > 0 && code % sparse != 0) {
+            vkf::appendEmptyRecord(out, cellWidth, cellHeight);
+            continue;
+        }
         switch (code % 3) {
         case 0:
             vkf::appendEmptyRecord(out, cellWidth, cellHeight);
@@ -83,9 +89,21 @@ int main(int argc, char *argv[])
             return 1;
     }
     // A description that fills the field without a terminator.
-    QFile full(QStringLiteral("%1/seed-%2.vkf").arg(directory).arg(index));
+    QFile full(QStringLiteral("%1/seed-%2.vkf").arg(directory).arg(index++));
     if (!full.open(QIODevice::WriteOnly)
         || full.write(makeFile(2, 2, 32, 36, 0, 0, QByteArray(200, 'x'))) < 0)
         return 1;
+    // Files with holes: records read in chunks, and records large enough to
+    // be read by their first bytes alone.
+    const struct
+    {
+        int width, height, start, end, sparse;
+    } sparse[] = {{8, 9, 32, 3000, 97}, {40, 40, 32, 300, 50}, {255, 255, 32, 36, 3}};
+    for (const auto &s : sparse) {
+        QFile file(QStringLiteral("%1/seed-%2.vkf").arg(directory).arg(index++));
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(makeFile(s.width, s.height, s.start, s.end, 0, 0, description, s.sparse)) < 0)
+            return 1;
+    }
     return 0;
 }

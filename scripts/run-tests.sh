@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# and the font file reader's fuzzer for a minute on its seeds.
+# the tests that need no window under ThreadSanitizer, and the font file
+# reader's two fuzzers for a minute each on their seeds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export VKF_EXTRA_PACKAGES="clang"
+# strace shows a test that a save syncs the folder it renames in.
+export VKF_EXTRA_PACKAGES="clang strace"
 source "$ROOT/scripts/setup.sh"
 # The fuzzer links the runtime of the clang the distribution installs.
 install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
@@ -25,17 +27,32 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 # The packaging checks install and package the build; they gain nothing here.
 (cd "$SANITIZE_BUILD" && ctest --output-on-failure --parallel "$jobs" --exclude-regex '^packaging_')
 
+echo "== tests that need no window under ThreadSanitizer"
+# Qt is not built with it: the library marks its hand-overs through Qt's
+# thread pool and semaphores (core/fontfile/threadhandover.h), what goes
+# unchecked is in tests/tsan.supp, and any report fails the test.
+TSAN_BUILD="$ROOT/build-tsan"
+cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKF_TSAN=ON \
+    -DVKF_BUILD_BENCHMARKS=OFF
+cmake --build "$TSAN_BUILD" --parallel "$jobs"
+(cd "$TSAN_BUILD" && ctest --output-on-failure --parallel "$jobs" --label-regex '^no_window$')
+
 echo "== fuzzing the font file reader"
 FUZZ_BUILD="$ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVKF_FUZZ=ON -DVKF_BUILD_TESTS=OFF -DVKF_BUILD_BENCHMARKS=OFF
-cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_vkfreader make_seeds
+cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_vkfreader fuzz_vkfopen make_seeds
 seeds="$FUZZ_BUILD/seeds"
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 rm -rf "$seeds"
 "$FUZZ_BUILD/fuzz/make_seeds" "$seeds"
 cp "$ROOT"/tests/data/fuzz-regressions/* "$seeds"/ 2>/dev/null || true
-"$FUZZ_BUILD/fuzz/fuzz_vkfreader" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$corpus" "$seeds"
-echo "fuzzing: no crash, hang or overread found"
+# The bytes in memory, then the same bytes as a file with holes, opened by
+# its path and checked against them.
+for fuzzer in fuzz_vkfreader fuzz_vkfopen; do
+    mkdir -p "$corpus/$fuzzer"
+    "$FUZZ_BUILD/fuzz/$fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus/$fuzzer" "$seeds"
+done
+echo "fuzzing: no crash, hang, overread or disagreement found"

@@ -7,6 +7,7 @@
 #include "core/fontfile/vkfformat.h"
 #include "core/fontfile/vkfmemory.h"
 #include "tests/support/fontfiles.h"
+#include "tests/support/scratchfs.h"
 #include "tests/support/windowaccess.h"
 #include "tests/support/testutil.h"
 
@@ -14,7 +15,6 @@
 #include <QRawFont>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -64,42 +64,6 @@ QStringList entriesOf(const QString &dir)
                                        | QDir::System,
                                QDir::Name);
 }
-
-// A tmpfs mounted over a directory, for faults that permissions cannot show
-// to root: a read-only directory, a full disk. Needs CAP_SYS_ADMIN; where
-// that is missing, mounted() is false and the test skips.
-class ScratchFs
-{
-public:
-    ScratchFs(const QString &dir, const QByteArray &options) : path(QFile::encodeName(dir))
-    {
-        isMounted = ::mount("vkf-test", path.constData(), "tmpfs", Flags, options.constData()) == 0;
-        if (isMounted)
-            mountOptions = options;
-    }
-    ~ScratchFs()
-    {
-        // Lazily: a file dialog's watcher may still hold the directory.
-        if (isMounted)
-            ::umount2(path.constData(), MNT_DETACH);
-    }
-    ScratchFs(const ScratchFs &) = delete;
-    ScratchFs &operator=(const ScratchFs &) = delete;
-
-    bool mounted() const { return isMounted; }
-    bool remountReadOnly()
-    {
-        return ::mount("vkf-test", path.constData(), "tmpfs", Flags | MS_REMOUNT | MS_RDONLY,
-                       mountOptions.constData())
-               == 0;
-    }
-
-private:
-    static constexpr unsigned long Flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
-    QByteArray path;
-    QByteArray mountOptions;
-    bool isMounted = false;
-};
 
 // Whether a new file can be made in dir, by this user.
 bool canCreateIn(const QString &dir)

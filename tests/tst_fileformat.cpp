@@ -4,6 +4,7 @@
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/fontfile/vkfmemory.h"
 #include "core/render/cellmeasure.h"
 #include "tests/support/testfonts.h"
 
@@ -16,10 +17,19 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
+
+std::atomic<int> allocationsAsked{0};
+
+bool countAllocation(qint64)
+{
+    ++allocationsAsked;
+    return true;
+}
 
 // An image whose pixels carry the given ink levels, row by row, as the
 // gray that reads back for each.
@@ -98,6 +108,7 @@ private slots:
     void exportOutsideCustomImageIsWhite();
     void helpersWriteTheSameBytes_data();
     void helpersWriteTheSameBytes();
+    void allocationHookIsTheSavingThreads();
     void writeWithHolesReadsBack_data();
     void writeWithHolesReadsBack();
     void writeWithHolesLeavesHoles();
@@ -664,6 +675,30 @@ void FileFormatTest::helpersWriteTheSameBytes()
     QCOMPARE(data.record('B').status, quint8(vkf::StatusFromFont));
 }
 
+// A test that makes allocations fail must count those of its own save
+// alone: a warm-up in the pool's threads draws for no save.
+void FileFormatTest::allocationHookIsTheSavingThreads()
+{
+    const vkf::ExportSettings s = dejaVuSettings(32, 65535);
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
+    helpers.setMaxThreadCount(3);
+    const vkf::AllocationHookScope counting(countAllocation);
+    allocationsAsked = 0;
+
+    vkf::ExportWarmer warmer(helpers);
+    warmer.start(s);
+    QVERIFY(warmer.running());
+    QTRY_VERIFY_WITH_TIMEOUT(!warmer.running(), 60000);
+    QCOMPARE(allocationsAsked.load(), 0);
+
+    // The save's buffers, then every record drawn, in whichever thread.
+    const std::size_t drawn = vkf::codesWithCharacters(s, vkf::exportHeader(s), nullptr).size();
+    QCOMPARE(vkf::helperCount(&helpers, drawn), 3);
+    vkf::exportFontFile(s, nullptr, &helpers);
+    QCOMPARE(allocationsAsked.load(), int(drawn) + 1);
+}
+
 void FileFormatTest::writeWithHolesReadsBack_data()
 {
     constexpr int block = 4096;
@@ -837,6 +872,9 @@ void FileFormatTest::openRefuses_data()
     QTest::newRow("short") << whole.left(100) << true << int(vkf::FileProblem::ShorterThanHeader);
     QTest::newRow("no magic") << QByteArray(200, 'x') << true << int(vkf::FileProblem::NoMagic);
     QTest::newRow("one byte cut") << whole.chopped(1) << true << int(vkf::FileProblem::Truncated);
+    QTest::newRow("codes below 32")
+        << vkf::encodeHeader(headerFor(5, 7, 0, 40)) + QByteArray(40 * 20, '\0') << true
+        << int(vkf::FileProblem::ControlCodes);
 }
 
 void FileFormatTest::openRefuses()
@@ -925,6 +963,15 @@ void FileFormatTest::refusedInput_data()
     QTest::newRow("one byte short") << valid.left(valid.size() - 1) << truncated;
     QTest::newRow("last record missing") << valid.left(valid.size() - 7) << truncated;
     QTest::newRow("header alone, records announced") << valid.left(149) << truncated;
+
+    // The editor's range starts at 32: it would drop them at the next save.
+    const int control = int(vkf::FileProblem::ControlCodes);
+    QByteArray below = vkf::encodeHeader(headerFor(3, 3, 0, 66));
+    for (int code = 0; code < 66; ++code)
+        below += QByteArray::fromHex("03027200571060");
+    QTest::newRow("codes 0 to 65") << below << control;
+    QTest::newRow("code 31 alone")
+        << vkf::encodeHeader(headerFor(3, 3, 31, 32)) + QByteArray::fromHex("03027200571060") << control;
 }
 
 void FileFormatTest::refusedInput()
@@ -952,6 +999,7 @@ void FileFormatTest::acceptedInput_data()
     QTest::newRow("header alone, inverted range")
             << vkf::encodeHeader(headerFor(3, 3, 300, 200)) << 0;
     QTest::newRow("three records") << validFile() << 3;
+    QTest::newRow("start below 32, no codes") << vkf::encodeHeader(headerFor(3, 3, 5, 5)) << 0;
     QTest::newRow("cell of no pixels")
             << vkf::encodeHeader(headerFor(0, 9, 65, 67)) + QByteArray::fromHex("01000100") << 2;
 }

@@ -222,6 +222,15 @@ void LoadTest::refused_data()
         << QStringLiteral("file") << valid.left(valid.size() - 1)
         << refused(QStringLiteral("is truncated: its header announces %1 bytes, but it has only %2.")
                        .arg(announced, QString::number(valid.size() - 1)));
+    // The Start box begins at 32: the next save would drop the codes below.
+    vkf::FontFileHeader control = h;
+    control.startChar = 0;
+    QByteArray belowFirstCode = emptyFile(control);
+    belowFirstCode[vkf::HeaderSize + 5 * control.recordSize()] = char(vkf::StatusCustom);
+    QTest::newRow("codes below 32")
+        << QStringLiteral("file") << belowFirstCode
+        << refused("holds codes from 0 on, but those below 32 are control characters, which the "
+                   "editor cannot keep: they would be lost at its next save.");
     QTest::newRow("header alone, records announced")
         << QStringLiteral("file") << valid.left(149)
         << refused(QStringLiteral("is truncated: its header announces %1 bytes, but it has only 149.")

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString FormTitle = QStringLiteral("VKD612 Font Editor (Halvardix)");
@@ -89,6 +91,7 @@ private slots:
     void refusedFileLeavesStartUp();
     void commandLine_data();
     void commandLine();
+    void commandLineNameOfOtherBytes();
 };
 
 void SessionTest::init()
@@ -517,6 +520,35 @@ void SessionTest::commandLine()
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor.exitCode(), status);
     QVERIFY2(QString::fromLocal8Bit(editor.readAll()).contains(output), qPrintable(output));
+}
+
+// Taken as UTF-8 text, "\xff.vkf" would name the file "\ufffd.vkf", which
+// the editor would load and later save over.
+void SessionTest::commandLineNameOfOtherBytes()
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("\ufffd.vkf"));
+    const QByteArray kept = emptyFile(dejaVuHeader(32, 126));
+    QVERIFY(writeFile(other, kept));
+    QByteArray program(EDITOR_PATH);
+    QByteArray name = QFile::encodeName(dir.path()) + "/\xff.vkf";
+    char *argv[] = {program.data(), name.data(), nullptr};
+
+    // Given as bytes: QProcess would pass the name as UTF-8 text.
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.setChildProcessModifier([&argv] {
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    });
+    editor.start(QStringLiteral(EDITOR_PATH), {});
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 2);
+    const QByteArray output = editor.readAll();
+    QVERIFY2(output.contains("\"" + QFile::encodeName(dir.path()) + "/\\xff.vkf\" is not UTF-8"),
+             output.constData());
+    QCOMPARE(readFile(other), kept);
 }
 
 QTEST_MAIN(SessionTest)

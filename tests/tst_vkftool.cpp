@@ -16,9 +16,12 @@
 #include <QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -29,22 +32,68 @@ struct ToolRun
     QByteArray err;
 };
 
-ToolRun runTool(const QStringList &arguments,
-                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                const std::function<void()> &inChild = {})
+// An exit code of -1 for a program that crashed or did not end in time.
+ToolRun runProgram(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                   const std::function<void()> &inChild = {}, int timeoutMs = 60000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     if (inChild)
         process.setChildProcessModifier(inChild);
-    process.start(QStringLiteral(VKFTOOL_PATH), arguments);
+    process.start(program, arguments);
     ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+ToolRun runTool(const QStringList &arguments,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                const std::function<void()> &inChild = {}, int timeoutMs = 60000)
+{
+    return runProgram(QStringLiteral(VKFTOOL_PATH), arguments, environment, inChild, timeoutMs);
+}
+
+// The tool given arguments as bytes: QProcess would pass them as UTF-8 text.
+ToolRun runToolWithBytes(QList<QByteArray> arguments)
+{
+    arguments.prepend(QByteArrayLiteral(VKFTOOL_PATH));
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return runTool({}, QProcessEnvironment::systemEnvironment(), [&argv] {
+        ::execv(argv.front(), argv.data());
+        ::_exit(127);
+    });
+}
+
+// A shell script that starts the tool as "$0", with the arguments as $1 on.
+ToolRun runThroughShell(const QString &script, const QStringList &arguments,
+                        const std::function<void()> &inChild = {})
+{
+    return runProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), script, QStringLiteral(VKFTOOL_PATH)} + arguments,
+                      QProcessEnvironment::systemEnvironment(), inChild, 30000);
+}
+
+// Whether every byte is one a terminal shows as it is: no control character
+// but the line ends, no DEL, no C1 control in UTF-8.
+bool printable(const QByteArray &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = quint8(text.at(i));
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f)
+            return false;
+        if (byte == 0xc2 && i + 1 < text.size() && quint8(text.at(i + 1)) >= 0x80
+            && quint8(text.at(i + 1)) < 0xa0)
+            return false;
+    }
+    return true;
 }
 
 int getU16(const QByteArray &bytes, int offset)
@@ -291,6 +340,16 @@ private slots:
     void helpForEachCommand();
     void runsWithoutDisplay();
 
+    void namesKeepTheirBytes();
+    void namesAreEscaped_data();
+    void namesAreEscaped();
+    void streamsAndDevices_data();
+    void streamsAndDevices();
+    void outOfMemoryIsOneSentence();
+    void cArrayRefusesLargeFiles_data();
+    void cArrayRefusesLargeFiles();
+    void savingSyncsTheFolder();
+
 private:
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -457,6 +516,9 @@ void VkfToolTest::makeOnFullDiskKeepsOldFile()
             });
     QVERIFY(run.exitCode > 0);
     QVERIFY2(run.err.startsWith("vkftool make: Could not write"), run.err.constData());
+    // A cause, also where the system took part of a write and refused the
+    // rest without saying why.
+    QVERIFY2(!run.err.contains("Unknown error") && !run.err.contains(": ."), run.err.constData());
     QCOMPARE(readFile(target), QByteArray("old content"));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("full-disk*")}, QDir::Files),
              QStringList(QStringLiteral("full-disk.vkf")));
@@ -564,6 +626,7 @@ void VkfToolTest::infoEscapesDescription_data()
     QTest::newRow("tab and return") << QByteArray("a\tb\rc") << QByteArray("a\\tb\\rc");
     // Latin-1's own control introducer, and the backslash that escapes begin with.
     QTest::newRow("C1 control") << QByteArray("x\x9b" "2J") << QByteArray("x\\x9b" "2J");
+    QTest::newRow("DEL") << QByteArray("a\x7f" "b") << QByteArray("a\\x7f" "b");
     QTest::newRow("backslash") << QByteArray("a\\nb") << QByteArray("a\\\\nb");
     QTest::newRow("Latin-1 letters stay") << QByteArray("Caf\xe9") << QString::fromLatin1("Caf\xe9").toUtf8();
 }
@@ -586,9 +649,10 @@ void VkfToolTest::infoEscapesDescription()
     for (const char c : plain.out)
         QVERIFY2(c == '\n' || quint8(c) >= 0x20, plain.out.toHex().constData());
 
-    // JSON escapes by its own rules: the text itself.
+    // JSON escapes by its own rules: the text itself, DEL and C1 as \u escapes.
     const ToolRun json = runTool({"info", "--json", odd});
     QCOMPARE(json.exitCode, 0);
+    QVERIFY2(printable(json.out), json.out.constData());
     QCOMPARE(QJsonDocument::fromJson(json.out).object()["fontDescription"].toString(),
              QString::fromLatin1(description));
 }
@@ -976,6 +1040,248 @@ void VkfToolTest::runsWithoutDisplay()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(run.err.isEmpty());
     QCOMPARE(readPng(png).size(), QSize(244 * 4, 68 * 4));
+}
+
+namespace {
+
+// Removes files by their bytes, which QTemporaryDir cannot name.
+struct RemovedByBytes
+{
+    QList<QByteArray> names;
+    ~RemovedByBytes()
+    {
+        for (const QByteArray &name : names)
+            ::unlink(name.constData());
+    }
+};
+
+} // namespace
+
+void VkfToolTest::namesKeepTheirBytes()
+{
+    // Qt's file names would take both as "\xef\xbf\xbd.vkf".
+    QTemporaryDir work;
+    const QByteArray folder = QFile::encodeName(work.path()) + '/';
+    const QByteArray ff = folder + "\xff.vkf";
+    const QByteArray fe = folder + "\xfe.vkf";
+    const RemovedByBytes made{{ff, fe, folder + "\xfe.png", folder + "\x80.h"}};
+    for (const QByteArray &name : {ff, fe}) {
+        const ToolRun made = runToolWithBytes({"make", "--font", "DejaVu Sans", "--size", "8", "--range",
+                                               name == ff ? "32-126" : "32-200", "-o", name});
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+    }
+    struct stat info {};
+    QCOMPARE(::stat((folder + "\xef\xbf\xbd.vkf").constData(), &info), -1);
+    QCOMPARE(::stat(ff.constData(), &info), 0);
+    const qint64 sizeOfFf = info.st_size;
+    QCOMPARE(::stat(fe.constData(), &info), 0);
+    QVERIFY(info.st_size > sizeOfFf);
+
+    // Each read by its own name, which is shown with its byte escaped.
+    const ToolRun info200 = runToolWithBytes({"info", "--json", fe});
+    QVERIFY2(info200.exitCode == 0, info200.err.constData());
+    QCOMPARE(QJsonDocument::fromJson(info200.out).object()["range"].toObject()["end"].toInt(), 200);
+    const ToolRun plain = runToolWithBytes({"info", ff});
+    QVERIFY2(plain.out.startsWith("File:         " + folder + "\\xff.vkf\n"), plain.out.constData());
+
+    // Pictures and headers under such names too.
+    QCOMPARE(runToolWithBytes({"sheet", ff, "-o", folder + "\xfe.png"}).exitCode, 0);
+    QCOMPARE(runToolWithBytes({"c-array", fe, "--name", "font", "-o", folder + "\x80.h"}).exitCode, 0);
+    QCOMPARE(::stat((folder + "\xfe.png").constData(), &info), 0);
+    QCOMPARE(::stat((folder + "\x80.h").constData(), &info), 0);
+
+    // A name that is not there is not found under another.
+    const ToolRun missing = runToolWithBytes({"info", folder + "\xfd.vkf"});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains("\\xfd.vkf for reading"), missing.err.constData());
+}
+
+void VkfToolTest::namesAreEscaped_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // FILE stands for a file of the evil name
+    QTest::addColumn<bool>("onStandardOutput");
+
+    QTest::newRow("info on the file") << QStringList{"info", "FILE"} << true;
+    QTest::newRow("a file that is not there") << QStringList{"info", "FILE.missing"} << false;
+    QTest::newRow("an output that cannot be made")
+        << QStringList{"c-array", knownFilePath(), "-o", "FILE/font.h"} << false;
+    QTest::newRow("a C name given") << QStringList{"c-array", knownFilePath(), "--name", "EVIL", "-o",
+                                                   path(QStringLiteral("evil.h"))}
+                                    << false;
+    QTest::newRow("a command") << QStringList{"EVIL"} << false;
+}
+
+// A name or text given can hold what a terminal takes as its commands:
+// clearing the screen, setting the window's title.
+void VkfToolTest::namesAreEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, onStandardOutput);
+
+    const QString evil = QStringLiteral("\x1b[2J\x1b]0;pwned\x07\u009b6n");
+    const QByteArray shown("\\x1b[2J\\x1b]0;pwned\\x07\\x9b6n");
+    const QString file = path(evil + QStringLiteral(".vkf"));
+    QVERIFY(writeFile(file, knownFile()));
+    for (QString &argument : arguments) {
+        argument.replace(QLatin1String("FILE"), file);
+        argument.replace(QLatin1String("EVIL"), evil);
+    }
+    const ToolRun run = runTool(arguments);
+    QVERIFY(run.exitCode >= 0);
+    QCOMPARE(run.exitCode == 0, onStandardOutput);
+    QVERIFY2(printable(run.out), run.out.toHex().constData());
+    QVERIFY2(printable(run.err), run.err.toHex().constData());
+    QVERIFY2((onStandardOutput ? run.out : run.err).contains(shown), (run.out + run.err).constData());
+}
+
+void VkfToolTest::streamsAndDevices_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QByteArray>("reason");
+
+    const QByteArray cut = "is truncated: its header announces 2029 bytes, but it has only 2028.";
+    QTest::newRow("a device of endless zeros")
+        << "device" << QByteArray("/dev/zero is not a font file: it does not begin with \"VKFT\".");
+    QTest::newRow("a file, then endless zeros")
+        << "endless" << QByteArray("/dev/stdin is not a font file: it goes on past 2130870674 bytes");
+    QTest::newRow("a FIFO of a cut file") << "fifo" << cut;
+    QTest::newRow("a pipe of a cut file") << "pipe" << cut;
+}
+
+// Read once, as far as the format allows, and refused with the figures of
+// the bytes read: a FIFO read again waits for ever, a pipe gives nothing.
+void VkfToolTest::streamsAndDevices()
+{
+    QFETCH(QString, feed);
+    QFETCH(QByteArray, reason);
+
+    QTemporaryDir work;
+    const QString cut = work.filePath(QStringLiteral("cut.vkf"));
+    QVERIFY(writeFile(cut, knownFile().left(2028)));
+    ToolRun run;
+    if (feed == QLatin1String("device")) {
+        run = runTool({"info", "/dev/zero"}, QProcessEnvironment::systemEnvironment(), {}, 30000);
+    } else if (feed == QLatin1String("endless")) {
+        run = runThroughShell(QStringLiteral("cat \"$1\" /dev/zero | \"$0\" info /dev/stdin"),
+                              {knownFilePath()});
+    } else if (feed == QLatin1String("pipe")) {
+        run = runThroughShell(QStringLiteral("cat \"$1\" | \"$0\" info /dev/stdin"), {cut});
+    } else {
+        const QString fifo = work.filePath(QStringLiteral("fifo.vkf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess writer;
+        writer.start(QStringLiteral("/bin/sh"), {"-c", "cat \"$1\" > \"$2\"", "sh", cut, fifo});
+        run = runTool({"info", fifo}, QProcessEnvironment::systemEnvironment(), {}, 30000);
+        if (writer.state() != QProcess::NotRunning)
+            writer.kill();
+        writer.waitForFinished();
+        reason.prepend(QFile::encodeName(fifo) + ' ');
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.count('\n') == 1 && run.err.contains(reason), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+}
+
+void VkfToolTest::outOfMemoryIsOneSentence()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the limit leaves");
+#endif
+    // A header announcing the longest file, whose records a pipe would bring.
+    QByteArray header = knownFile().left(149);
+    header[6] = char(255);
+    header[7] = char(255);
+    putU16(header, 10, 65535);
+    const QString file = path(QStringLiteral("announces-the-most.vkf"));
+    QVERIFY(writeFile(file, header + QByteArray(100, 'x')));
+    const ToolRun run = runThroughShell(QStringLiteral("cat \"$1\" | \"$0\" info /dev/stdin"), {file}, [] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(512) << 20;
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("vkftool info: There is not enough memory to read /dev/stdin.\n"));
+}
+
+void VkfToolTest::cArrayRefusesLargeFiles_data()
+{
+    QTest::addColumn<bool>("force");
+    QTest::newRow("refused") << false;
+    QTest::newRow("given --force") << true;
+}
+
+// A large, sparse file takes little disk, its header six times its length.
+void VkfToolTest::cArrayRefusesLargeFiles()
+{
+    QFETCH(bool, force);
+    QByteArray header = knownFile().left(149);
+    header[6] = char(255);
+    header[7] = char(255);
+    putU16(header, 10, 32 + 516); // 16777889 bytes, just over 16 MiB
+    QTemporaryDir work;
+    const QString large = work.filePath(QStringLiteral("large.vkf"));
+    QVERIFY(writeFile(large, header));
+    QFile file(large);
+    QVERIFY(file.resize(16777889));
+    const QString out = work.filePath(QStringLiteral("large.h"));
+
+    QStringList arguments{"c-array", large, "-o", out};
+    if (force)
+        arguments << "--force";
+    const ToolRun run = runTool(arguments);
+    if (!force) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("16777889 bytes long, more than the 16 MiB (16777216 bytes)")
+                     && run.err.contains("--force"),
+                 run.err.constData());
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"large.vkf"});
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QFile text(out);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(text.size() > 6 * 16777889);
+    QVERIFY(text.read(4096).contains("#define LARGE_LENGTH 16777889u"));
+}
+
+// A rename is on disk only once its folder is: without that sync a power
+// cut after a save that succeeded brings the old file back.
+void VkfToolTest::savingSyncsTheFolder()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir work;
+    const QString folder = QFileInfo(work.path()).canonicalFilePath();
+    const QString target = folder + QStringLiteral("/synced.vkf");
+    QVERIFY(writeFile(target, "an earlier file"));
+    const QString log = folder + QStringLiteral("/trace");
+    // LeakSanitizer, where the tool has it, cannot run under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    const ToolRun run = runProgram(strace, {"-f", "-y", "-qq", "-e", "trace=fsync,rename,renameat,renameat2",
+                                            "-o", log, VKFTOOL_PATH, "make", "--font", "DejaVu Sans",
+                                            "--size", "8", "--range", "32-126", "-o", target},
+                                   environment);
+    if (run.exitCode != 0 && !QFile::exists(log))
+        QSKIP("strace cannot trace here");
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QList<QByteArray> calls = readFile(log).split('\n');
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < calls.size() && renamed < 0; ++i) {
+        if (calls.at(i).contains("rename") && calls.at(i).contains("synced.vkf\")"))
+            renamed = i;
+    }
+    QVERIFY2(renamed >= 0, readFile(log).constData());
+    const QRegularExpression folderSync(QStringLiteral("fsync\\(\\d+<%1>\\)")
+                                            .arg(QRegularExpression::escape(folder)));
+    bool synced = false;
+    for (qsizetype i = renamed + 1; i < calls.size(); ++i)
+        synced = synced || folderSync.match(QString::fromUtf8(calls.at(i))).hasMatch();
+    QVERIFY2(synced, readFile(log).constData());
 }
 
 QTEST_MAIN(VkfToolTest)

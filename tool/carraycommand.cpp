@@ -5,13 +5,18 @@
 
 #include "core/fontfile/filestream.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
 
 constexpr int BytesPerLine = 12;
+// What firmware for a small display is likely to embed: the widest range
+// at 8 points is 3 MB. A larger file is more likely a mistake (a sparse 2 GB
+// file would make a header of 13 GB), so --force is asked for.
+constexpr qint64 MaxEmbeddedBytes = 16 << 20;
+// Text per byte: "0xNN, " and each line's indent and end.
+constexpr qint64 TextPerByte = 6;
 
 bool isIdentifier(const QString &name)
 {
@@ -36,7 +41,7 @@ QString headerComment(const QString &path, const vkf::FontFileHeader &h)
     return QStringLiteral("/* VKD612 font file %1, made into C by vkftool.\n"
                           " * Cell %2 x %3 pixels, codes %4 up to but not including %5, options: %6.\n"
                           " * Define it in one source file only. */\n")
-        .arg(QFileInfo(path).fileName().replace(QLatin1String("*/"), QLatin1String("* /")))
+        .arg(vkf::escapedText(QFileInfo(path).fileName()).replace(QLatin1String("*/"), QLatin1String("* /")))
         .arg(h.cellWidth)
         .arg(h.cellHeight)
         .arg(h.startChar)
@@ -77,19 +82,18 @@ QByteArray cHeaderStart(const QString &path, const vkf::FontFileHeader &header, 
 // next is read.
 constexpr qint64 ChunkBytes = BytesPerLine * 65536;
 
+// From the bytes the check opened: the file is not opened again, which a
+// FIFO would answer with other bytes or none.
 bool writeCHeader(vkf::FileStream &out, const QString &path, const vkf::FontFileData &font,
                   const QString &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
-    const qint64 total = font.size();
+    const qint64 total = font.readableSize();
     QByteArray text = cHeaderStart(path, font.header(), total, name);
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
     for (qint64 first = 0; first < total; first += ChunkBytes) {
         const qint64 wanted = qMin(ChunkBytes, total - first);
-        if (file.read(chunk.data(), wanted) != wanted)
-            fail(QStringLiteral("Could not read %1: %2.").arg(path, file.errorString()));
+        if (!font.readBytes(first, chunk.data(), wanted))
+            fail(QStringLiteral("Could not read %1 at byte %2.").arg(path).arg(first));
         appendByteLines(text, chunk.constData(), wanted, first, total);
         if (!out.append(text.constData(), text.size()))
             return false;
@@ -111,11 +115,13 @@ int runCArray(const QStringList &arguments)
         {QStringLiteral("name"),
          QStringLiteral("The array's C identifier (default: the file's base name)."),
          QStringLiteral("IDENT")},
+        {QStringLiteral("force"),
+         QStringLiteral("Write the header of a file larger than 16 MiB too.")},
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The header to write."),
          QStringLiteral("FONT.h")},
     });
     parser.addPositionalArgument(QStringLiteral("FILE.vkf"), QStringLiteral("The font file."));
-    if (!parseCommand(parser, QStringLiteral("c-array"), QStringLiteral("FILE.vkf [--name IDENT] -o FONT.h"),
+    if (!parseCommand(parser, QStringLiteral("c-array"), QStringLiteral("FILE.vkf [--name IDENT] [--force] -o FONT.h"),
                       arguments))
         return 0;
     const QString path = singleFileArgument(parser);
@@ -129,6 +135,21 @@ int runCArray(const QStringList &arguments)
                  .arg(name));
 
     const vkf::FontFileData file = readFontFile(path);
+    const qint64 length = file.readableSize();
+    if (length > MaxEmbeddedBytes && !parser.isSet(QStringLiteral("force")))
+        fail(QStringLiteral("%1 is %2 bytes long, more than the 16 MiB (%3 bytes) that firmware is "
+                            "likely to embed, and its header would take about %4 MB; give --force "
+                            "to write it all the same.")
+                 .arg(path)
+                 .arg(length)
+                 .arg(MaxEmbeddedBytes)
+                 .arg(length * TextPerByte / 1000000));
     writeOutput(output, [&](vkf::FileStream &out) { return writeCHeader(out, path, file, name); });
+    if (length < file.size())
+        note(QStringLiteral("c-array"),
+             QStringLiteral("%1 goes on for %2 bytes past what its header announces, which are "
+                            "not kept from a pipe and are left out.")
+                 .arg(path)
+                 .arg(file.size() - length));
     return 0;
 }

@@ -83,27 +83,21 @@ QString rangeText(const vkf::FontFileHeader &h)
         .arg(h.endChar);
 }
 
-// A description as text for a terminal: its control characters (a newline,
-// an escape sequence) escaped C-style, and the backslash that starts them.
-QString escapedDescription(const QString &description)
+// JSON escapes the controls below 0x20 only: DEL and the C1 controls
+// (0x9b starts a terminal's command as ESC [ does) are escaped here, in
+// the strings, the only place where JSON text can hold them.
+QString terminalJson(const QByteArray &json)
 {
-    QString text;
-    for (const QChar c : description) {
-        const ushort code = c.unicode();
-        if (c == QLatin1Char('\\'))
-            text += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            text += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\r'))
-            text += QStringLiteral("\\r");
-        else if (c == QLatin1Char('\t'))
-            text += QStringLiteral("\\t");
-        else if (code < 0x20 || (code >= 0x7f && code < 0xa0))
-            text += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+    QString text = QString::fromUtf8(json);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x7f && c.unicode() < 0xa0)
+            escaped += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
         else
-            text += c;
+            escaped += c;
     }
-    return text;
+    return escaped;
 }
 
 QString infoText(const QString &path, const vkf::FontFileData &file, qint64 fileSize)
@@ -112,7 +106,7 @@ QString infoText(const QString &path, const vkf::FontFileData &file, qint64 file
     const RecordCounts counts = countRecords(file);
     const QStringList options = optionNames(h.options);
     const QString lines[][2] = {
-        {QStringLiteral("File"), path},
+        {QStringLiteral("File"), vkf::escapedText(path)},
         {QStringLiteral("Cell"), QStringLiteral("%1 x %2 pixels").arg(h.cellWidth).arg(h.cellHeight)},
         {QStringLiteral("Range"), rangeText(h)},
         {QStringLiteral("Spacing"), QStringLiteral("%1 right, %2 below").arg(h.spaceRight).arg(h.spaceBelow)},
@@ -120,7 +114,7 @@ QString infoText(const QString &path, const vkf::FontFileData &file, qint64 file
         {QStringLiteral("Options"), options.isEmpty() ? QStringLiteral("none") : options.join(QLatin1String(", "))},
         {QStringLiteral("Trims"), QStringLiteral("top %1, bottom %2, left %3, right %4")
                                       .arg(h.trimTop).arg(h.trimBottom).arg(h.trimLeft).arg(h.trimRight)},
-        {QStringLiteral("Font"), escapedDescription(h.description())},
+        {QStringLiteral("Font"), vkf::escapedText(h.description())},
         {QStringLiteral("Record size"), QStringLiteral("%1 bytes").arg(h.recordSize())},
         {QStringLiteral("Records"), QStringLiteral("%1 empty, %2 from the font, %3 custom")
                                         .arg(counts.empty).arg(counts.fromFont).arg(counts.custom)},
@@ -149,7 +143,7 @@ int runInfo(const QStringList &arguments)
     const vkf::FontFileData file = readFontFile(path);
     const qint64 fileSize = file.size();
     if (parser.isSet(QStringLiteral("json")))
-        printOut(QString::fromUtf8(QJsonDocument(infoJson(file, fileSize)).toJson(QJsonDocument::Indented)));
+        printOut(terminalJson(QJsonDocument(infoJson(file, fileSize)).toJson(QJsonDocument::Indented)));
     else
         printOut(infoText(path, file, fileSize));
     return 0;

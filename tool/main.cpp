@@ -3,8 +3,12 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include "core/fontfile/filepath.h"
+
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include <new>
 
 namespace {
 
@@ -57,9 +61,10 @@ int main(int argc, char *argv[])
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
 
+    // Every byte kept: a file name need not be UTF-8.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << vkf::argumentText(argv[i]);
 
     if (arguments.isEmpty()) {
         QTextStream(stderr) << overview();
@@ -80,9 +85,12 @@ int main(int argc, char *argv[])
         } catch (const ToolError &error) {
             note(name, error.message);
             return error.status;
+        } catch (const std::bad_alloc &) {
+            note(name, QStringLiteral("There is not enough memory to finish the command."));
+            return ExitFailure;
         }
     }
-    QTextStream(stderr) << "vkftool: there is no command \"" << name
+    QTextStream(stderr) << "vkftool: there is no command \"" << vkf::escapedText(name)
                         << "\"; \"vkftool --help\" lists the commands.\n";
     return ExitUsage;
 }

@@ -5,8 +5,9 @@
 #include "core/fontfile/refusal.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QTextStream>
+
+#include <new>
 
 void fail(const QString &sentence)
 {
@@ -20,7 +21,7 @@ void usageError(const QString &sentence)
 
 void note(const QString &command, const QString &text)
 {
-    QTextStream(stderr) << "vkftool " << command << ": " << text << '\n';
+    QTextStream(stderr) << "vkftool " << command << ": " << vkf::escapedText(text) << '\n';
 }
 
 void printOut(const QString &text)
@@ -91,17 +92,21 @@ int numberOption(const QCommandLineParser &parser, const QString &option, int fa
 }
 
 
+vkf::FilePath pathArgument(const QString &argument)
+{
+    return vkf::FilePath::fromNative(vkf::argumentBytes(argument));
+}
+
 vkf::FontFileData readFontFile(const QString &path)
 {
     vkf::FontFileData data;
-    if (data.open(path))
-        return data;
-    if (data.problem() != vkf::FileProblem::Unreadable)
-        fail(vkf::refusalSentence(path, data.problem(), path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Could not open %1 for reading: %2.").arg(path, file.errorString()));
-    fail(QStringLiteral("Could not read %1: %2.").arg(path, data.errorString()));
+    try {
+        if (data.open(pathArgument(path)))
+            return data;
+    } catch (const std::bad_alloc &) {
+        fail(QStringLiteral("There is not enough memory to read %1.").arg(path));
+    }
+    fail(vkf::refusalSentence(data, path));
 }
 
 void writeOutput(const QString &path, const QByteArray &bytes)
@@ -111,11 +116,9 @@ void writeOutput(const QString &path, const QByteArray &bytes)
 
 void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce)
 {
-    vkf::FileDestination destination(path);
-    if (!destination.open())
-        fail(QStringLiteral("Could not create %1: %2.").arg(path, destination.errorString()));
-    if (!destination.write(produce))
-        fail(QStringLiteral("Could not write %1: %2.").arg(path, destination.errorString()));
+    vkf::FileDestination destination(pathArgument(path));
+    if (!destination.open() || !destination.write(produce))
+        fail(destination.failureSentence(path));
 }
 
 void writePng(const QString &path, const QImage &image)

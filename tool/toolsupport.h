@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fontfile/filepath.h"
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/vkfformat.h"
 
@@ -23,7 +24,10 @@ constexpr int ExitUsage = 2;
 [[noreturn]] void fail(const QString &sentence);
 [[noreturn]] void usageError(const QString &sentence);
 
-// A line on standard error that does not end the command.
+// A line on standard error that does not end the command. Its control
+// characters and the bytes of names that are not UTF-8 are escaped, as
+// vkf::escapedText() does, so that no name or text given can reach the
+// terminal as a command to it.
 void note(const QString &command, const QString &text);
 void printOut(const QString &text);
 
@@ -42,12 +46,15 @@ bool parseNumber(const QString &text, int *value);
 int numberOption(const QCommandLineParser &parser, const QString &option, int fallback,
                  int minimum, int maximum);
 
+// The file an argument names, with every byte it was given.
+vkf::FilePath pathArgument(const QString &argument);
+
 // Opens and checks a font file, reading its header and status bytes; fails
 // with a sentence that says what is wrong with it.
 vkf::FontFileData readFontFile(const QString &path);
 
-// Writes through a save file, so that a failure leaves nothing behind and
-// an existing file unchanged.
+// Writes beside the file and replaces it once complete, so that a failure
+// leaves nothing behind and an existing file unchanged.
 void writeOutput(const QString &path, const QByteArray &bytes);
 // The same for bytes that produce streams as they make them.
 void writeOutput(const QString &path, const std::function<bool(vkf::FileStream &)> &produce);

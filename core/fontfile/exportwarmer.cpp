@@ -2,6 +2,7 @@
 
 #include "core/fontfile/recordmaker.h"
 #include "core/fontfile/savepipeline.h"
+#include "core/fontfile/threadhandover.h"
 
 #include <QThreadPool>
 
@@ -131,7 +132,7 @@ void ExportWarmer::start(const ExportSettings &settings)
     }
     for (int job = 0; job < jobs; ++job) {
         std::shared_ptr<State> shared = state;
-        helpers.start([shared, settings, codes, mine, jobs] {
+        startInPool(helpers, [shared, settings, codes, mine, jobs] {
             shared->warm(settings, *codes, mine, jobs);
             shared->ended();
         });

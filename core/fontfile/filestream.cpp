@@ -8,6 +8,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -48,7 +49,9 @@ public:
         changed.notify_all();
     }
 
-    bool failed() const { return syncFailed; }
+    bool failed() const { return syncError != 0; }
+    // What the system said of the sync that failed, or 0.
+    int error() const { return syncError; }
 
     // Waits for a sync under way; false when any failed.
     bool stop()
@@ -61,7 +64,7 @@ public:
             changed.notify_all();
             thread.join();
         }
-        return !syncFailed;
+        return syncError == 0;
     }
 
 private:
@@ -76,7 +79,7 @@ private:
             lock.unlock();
 #ifdef Q_OS_UNIX
             if (::fdatasync(handle) != 0)
-                syncFailed = true;
+                syncError = errno != 0 ? errno : EIO;
 #endif
             lock.lock();
             synced = target;
@@ -89,7 +92,7 @@ private:
     quint64 requested = 0;
     quint64 synced = 0;
     bool stopping = false;
-    std::atomic<bool> syncFailed{false};
+    std::atomic<int> syncError{0};
     std::thread thread;
 };
 
@@ -105,6 +108,11 @@ FileStream::FileStream(QIODevice &out, bool holes) : out(out), holes(holes)
 // Stops the syncing before the file can be closed.
 FileStream::~FileStream() = default;
 
+int FileStream::syncError() const
+{
+    return writeBehind ? writeBehind->error() : 0;
+}
+
 bool FileStream::written(qint64 size)
 {
     if (!writeBehind)
@@ -113,17 +121,25 @@ bool FileStream::written(qint64 size)
     if (unsynced >= WriteBehindStep) {
         unsynced = 0;
         if (!static_cast<QFileDevice &>(out).flush())
-            return false;
+            return fail();
         writeBehind->request();
     }
-    return !writeBehind->failed();
+    return !writeBehind->failed() || fail();
+}
+
+bool FileStream::fail()
+{
+    deviceFailed = true;
+    return false;
 }
 
 bool FileStream::writeAt(qint64 offset, const char *data, qint64 size)
 {
     if (out.pos() != offset && !out.seek(offset))
-        return false;
-    return out.write(data, size) == size && written(size);
+        return fail();
+    if (out.write(data, size) != size)
+        return fail();
+    return written(size);
 }
 
 bool FileStream::flushBlock()
@@ -139,7 +155,9 @@ bool FileStream::append(const char *data, qint64 size)
 {
     if (!holes) {
         length += size;
-        return out.write(data, size) == size && written(size);
+        if (out.write(data, size) != size)
+            return fail();
+        return written(size);
     }
     while (size > 0) {
         if (blockFill > 0 || size < Block) {
@@ -197,12 +215,12 @@ bool FileStream::finish()
     if (blockFill > 0 && !flushBlock())
         return false;
     if (writeBehind && !writeBehind->stop())
-        return false;
+        return fail();
     if (!holes)
         return true;
     // Zeros at the end are only a length.
     auto &file = static_cast<QFileDevice &>(out);
-    return file.size() == length || file.resize(length);
+    return file.size() == length || file.resize(length) || fail();
 }
 
 bool takesHoles(const QFileDevice &file)

@@ -25,11 +25,16 @@ public:
     bool appendZeros(qint64 size);
     // Writes what is pending and gives the file its whole length.
     bool finish();
+    // What the system said when putting the bytes on disk failed, or 0.
+    int syncError() const;
+    // Whether the device refused bytes, a seek or a length at any time.
+    bool failed() const { return deviceFailed; }
 
 private:
     bool flushBlock();
     bool writeAt(qint64 offset, const char *data, qint64 size);
     bool written(qint64 size);
+    bool fail();
 
     static constexpr int Block = 4096; // a hole can start at any multiple on common file systems
     // Every this many bytes a file's bytes so far are put on disk by a
@@ -38,6 +43,7 @@ private:
     static constexpr qint64 WriteBehindStep = 1 << 20;
     QIODevice &out;
     bool holes;
+    bool deviceFailed = false;
     std::unique_ptr<class WriteBehind> writeBehind;
     qint64 unsynced = 0;
     qint64 length = 0; // bytes appended so far, the block's included

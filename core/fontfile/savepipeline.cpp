@@ -2,11 +2,11 @@
 
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/recordmaker.h"
-#include "core/render/cellmeasure.h"
+#include "core/fontfile/threadhandover.h"
 #include "core/fontfile/vkfmemory.h"
+#include "core/render/cellmeasure.h"
 
 #include <QBuffer>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
@@ -235,11 +235,16 @@ SaveOutcome writeFontFile(FileStream &out, const ExportSettings &s, const CharEn
     // Not the pool's waitForDone(): it would end the threads, and their
     // fonts with them. Shared, since a helper may still be inside release()
     // when this thread has acquired.
-    const auto finished = std::make_shared<QSemaphore>();
+    const auto finished = std::make_shared<HandOverSemaphore>();
     RecordPipeline *const shared = pipeline.get();
+    // The helpers draw for this thread's save: they ask its allocation hook.
+    const AllocationHook hook = allocationHook();
     for (int i = 0; i < helping; ++i) {
-        helpers->start([shared, finished] {
-            shared->help();
+        startInPool(*helpers, [shared, finished, hook] {
+            {
+                const AllocationHookScope scope(hook);
+                shared->help();
+            }
             finished->release();
         });
     }

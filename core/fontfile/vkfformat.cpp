@@ -9,6 +9,8 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -198,6 +200,18 @@ void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight)
 
 namespace {
 
+bool holdsControlCodes(const FontFileHeader &header)
+{
+    return header.startChar < FirstCode && header.codeCount() > 0;
+}
+
+// What the system said about the latest call, or what it means when it
+// said nothing: a file that ended sooner than its length said.
+QString systemError()
+{
+    return errno != 0 ? qt_error_string(errno) : QStringLiteral("it ended sooner than its length said");
+}
+
 FileProblem headerProblem(const char *data, qint64 size)
 {
     if (size < HeaderSize)
@@ -322,54 +336,154 @@ bool FontFileData::refuse(FileProblem problem, const QString &error)
     return false;
 }
 
+bool FontFileData::refuseBytes(FileProblem problem, const char *bytes, qint64 size, qint64 seen)
+{
+    head = QByteArray(bytes, qsizetype(qMin<qint64>(size, HeaderSize)));
+    byteCount = seen;
+    return refuse(problem);
+}
+
 bool FontFileData::parse(const QByteArray &bytes)
 {
+    openFailed = false;
     FontFileHeader parsed;
     if (!decodeHeader(bytes.constData(), bytes.size(), &parsed))
-        return refuse(headerProblem(bytes.constData(), bytes.size()));
+        return refuseBytes(headerProblem(bytes.constData(), bytes.size()), bytes.constData(),
+                           bytes.size(), bytes.size());
     if (bytes.size() < parsed.fileSize())
-        return refuse(FileProblem::Truncated);
+        return refuseBytes(FileProblem::Truncated, bytes.constData(), bytes.size(), bytes.size());
+    if (holdsControlCodes(parsed))
+        return refuseBytes(FileProblem::ControlCodes, bytes.constData(), bytes.size(), bytes.size());
     data = bytes;
     file.reset();
     prefixes.clear();
     fileHeader = parsed;
+    head = bytes.left(HeaderSize);
     byteCount = bytes.size();
     refusal = FileProblem::None;
     readError.clear();
     return true;
 }
 
-bool FontFileData::open(const QString &path)
+// A pipe or a device: /dev/zero or a stream that never ends must not take
+// all memory. What is no font file is refused after its first bytes; the
+// records a header announces are kept, what follows them only counted.
+bool FontFileData::readStream(QFile &stream)
 {
-    auto opened = std::make_shared<QFile>(path);
-    if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return refuse(FileProblem::Unreadable, opened->errorString());
-    if (opened->isSequential()) {
-        const QByteArray bytes = opened->readAll();
-        if (opened->error() != QFileDevice::NoError)
-            return refuse(FileProblem::Unreadable, opened->errorString());
-        return parse(bytes);
+    constexpr qint64 Chunk = 1 << 20;
+    QByteArray bytes; // the header, then the records it announces
+    QByteArray beyond; // room for what follows them, read to be counted
+    qint64 wanted = HeaderSize;
+    qint64 seen = 0;
+    for (;;) {
+        const qsizetype kept = bytes.size();
+        char *into = nullptr;
+        if (kept < wanted) {
+            bytes.resize(qsizetype(qMin(wanted, kept + Chunk)));
+            into = bytes.data() + kept;
+        } else {
+            if (beyond.isEmpty())
+                beyond.resize(Chunk);
+            into = beyond.data();
+        }
+        const qint64 room = kept < wanted ? bytes.size() - kept : beyond.size();
+        const qint64 got = stream.read(into, room);
+        if (kept < wanted)
+            bytes.resize(kept + qsizetype(qMax<qint64>(got, 0)));
+        if (got < 0 && stream.error() != QFileDevice::NoError)
+            return refuse(FileProblem::Unreadable, stream.errorString());
+        if (got <= 0)
+            break;
+        seen += got;
+        if (seen > MaxFileSize)
+            return refuseBytes(FileProblem::TooLong, bytes.constData(), bytes.size(), seen);
+        if (kept < HeaderSize && bytes.size() == HeaderSize) {
+            FontFileHeader header;
+            // Refused below, from what has been read.
+            if (!decodeHeader(bytes.constData(), bytes.size(), &header))
+                break;
+            // Reserved, not touched: records announced that never come cost
+            // address space only.
+            wanted = header.fileSize();
+            bytes.reserve(qsizetype(wanted));
+        }
     }
+    const bool parsed = parse(bytes);
+    byteCount = seen;
+    return parsed;
+}
+
+bool FontFileData::open(const FilePath &path)
+{
+    openFailed = false;
+    auto opened = std::make_shared<QFile>();
+    const auto refuseOpening = [this](const QString &error) {
+        head.clear();
+        byteCount = 0;
+        openFailed = true;
+        return refuse(FileProblem::Unreadable, error);
+    };
+#ifdef Q_OS_UNIX
+    // By its bytes: QFile would take the name as UTF-8 text.
+    int handle = -1;
+    do {
+        handle = ::open(path.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (handle < 0 && errno == EINTR);
+    struct stat info {};
+    if (handle >= 0 && ::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(handle);
+        handle = -1;
+        errno = EISDIR;
+    }
+    if (handle < 0)
+        return refuseOpening(qt_error_string(errno));
+    if (!opened->open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return refuseOpening(opened->errorString());
+    }
+#else
+    opened->setFileName(QFile::decodeName(path.native()));
+    if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return refuseOpening(opened->errorString());
+#endif
+    if (opened->isSequential())
+        return readStream(*opened);
     const qint64 size = opened->size();
-    char head[HeaderSize];
+    char first[HeaderSize];
     const qint64 got = size < HeaderSize ? size : HeaderSize;
-    if (!readAt(*opened, 0, head, got))
-        return refuse(FileProblem::Unreadable, opened->errorString());
+    errno = 0;
+    if (!readAt(*opened, 0, first, got))
+        return refuse(FileProblem::Unreadable, systemError());
     FontFileHeader parsed;
-    if (!decodeHeader(head, got, &parsed))
-        return refuse(headerProblem(head, got));
+    if (!decodeHeader(first, got, &parsed))
+        return refuseBytes(headerProblem(first, got), first, got, size);
     if (size < parsed.fileSize())
-        return refuse(FileProblem::Truncated);
+        return refuseBytes(FileProblem::Truncated, first, got, size);
+    if (holdsControlCodes(parsed))
+        return refuseBytes(FileProblem::ControlCodes, first, got, size);
     QByteArray read;
+    errno = 0;
     if (!readPrefixes(*opened, parsed, &read))
-        return refuse(FileProblem::Unreadable, opened->errorString());
+        return refuse(FileProblem::Unreadable, systemError());
     data.clear();
     file = std::move(opened);
     prefixes = read;
     fileHeader = parsed;
+    head = QByteArray(first, HeaderSize);
     byteCount = size;
     refusal = FileProblem::None;
     readError.clear();
+    return true;
+}
+
+bool FontFileData::readBytes(qint64 offset, char *out, qint64 size) const
+{
+    if (offset < 0 || size < 0 || offset + size > readableSize())
+        return false;
+    if (file)
+        return readAt(*file, offset, out, size);
+    std::memcpy(out, data.constData() + offset, size_t(size));
     return true;
 }
 

@@ -30,6 +30,8 @@
 //                                row, two to a byte, the first of a pair in
 //                                the high nibble
 
+#include "core/fontfile/filepath.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -130,6 +132,15 @@ constexpr int recordSize(int cellWidth, int cellHeight)
     return 2 + (cellWidth * cellHeight + 1) / 2;
 }
 
+// The longest file a header can announce: 65535 records of a 255 x 255
+// cell, 2130870674 bytes. A pipe or a device is read no further.
+constexpr qint64 MaxFileSize = HeaderSize + qint64(65535) * recordSize(255, 255);
+
+// The first code a font file holds. Those below are control characters,
+// which the editor cannot show or keep: a file holding them is refused
+// rather than losing them at its next save.
+constexpr int FirstCode = 32;
+
 // A pixel's darkness in eight steps, 0 white to 7 black.
 int inkLevel(QRgb pixel);
 // The gray level a stored ink level reads back as.
@@ -170,6 +181,8 @@ enum class FileProblem {
     NoMagic,
     OtherVersion,
     Truncated, // fewer bytes than the header announces
+    ControlCodes, // the range holds codes below FirstCode
+    TooLong, // a pipe or device that goes on past MaxFileSize
     Unreadable, // the file could not be opened or read
 };
 
@@ -181,14 +194,22 @@ class FontFileData
 public:
     // Bytes already in memory.
     bool parse(const QByteArray &bytes);
-    // A file on disk; a pipe or other sequential device is read whole.
-    bool open(const QString &path);
+    // A file on disk. A pipe or other sequential device is read as far as
+    // its header announces, and counted on to its end, but no further than
+    // MaxFileSize; an allocation that fails throws std::bad_alloc.
+    bool open(const FilePath &path);
     // Why the latest parse or open refused its bytes.
     FileProblem problem() const { return refusal; }
     // What the system said when the file could not be opened or read.
     QString errorString() const { return readError; }
-    // Bytes in the file, or in the bytes parsed.
+    // Whether that was at opening the file, rather than reading it.
+    bool failedToOpen() const { return openFailed; }
+    // Bytes in the file, or in the bytes parsed; after a refusal, those
+    // seen, past MaxFileSize for a stream refused as too long.
     qint64 size() const { return byteCount; }
+    // The first bytes, up to a header's size, also of refused bytes: what a
+    // refusal quotes, never read again.
+    const QByteArray &firstBytes() const { return head; }
 
     const FontFileHeader &header() const { return fileHeader; }
     CharRecord record(int code) const;
@@ -204,10 +225,18 @@ public:
 
     // A record's bytes; false when they cannot be read.
     bool readRecord(int code, char *out) const;
+    // Bytes of the file as they lie in it; false past what can be read (a
+    // stream keeps only what its header announces).
+    bool readBytes(qint64 offset, char *out, qint64 size) const;
+    // The bytes that readBytes() can give: the file's size, or for a stream
+    // what its header announces.
+    qint64 readableSize() const { return file ? byteCount : data.size(); }
 
 private:
     bool inRange(int code) const { return code >= fileHeader.startChar && code < fileHeader.endChar; }
     bool refuse(FileProblem problem, const QString &error = QString());
+    bool refuseBytes(FileProblem problem, const char *bytes, qint64 size, qint64 seen);
+    bool readStream(QFile &stream);
 
     QByteArray data; // when parsed from memory
     std::shared_ptr<QFile> file; // when opened from a file
@@ -215,6 +244,8 @@ private:
     FontFileHeader fileHeader;
     FileProblem refusal = FileProblem::None;
     QString readError;
+    bool openFailed = false;
+    QByteArray head;
     qint64 byteCount = 0;
 };
 

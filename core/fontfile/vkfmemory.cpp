@@ -1,5 +1,6 @@
 #include "core/fontfile/vkfmemory.h"
 
+#include <atomic>
 #include <new>
 
 #ifdef Q_OS_UNIX
@@ -10,8 +11,9 @@ namespace vkf {
 
 namespace {
 
-AllocationHook allocationHook = nullptr;
-qint64 givenLimit = 0;
+thread_local AllocationHook threadHook = nullptr;
+// Set by a test while helper threads may load or save.
+std::atomic<qint64> givenLimit{0};
 
 constexpr qint64 MaxCustomMemory = qint64(1) << 30;
 // A QImage and its private data, besides the pixels.
@@ -32,19 +34,35 @@ qint64 machineMemory()
 
 void setAllocationHook(AllocationHook hook)
 {
-    allocationHook = hook;
+    threadHook = hook;
+}
+
+AllocationHook allocationHook()
+{
+    return threadHook;
 }
 
 void checkAllocation(qint64 bytes)
 {
-    if (allocationHook && !allocationHook(bytes))
+    if (threadHook && !threadHook(bytes))
         throw std::bad_alloc();
+}
+
+AllocationHookScope::AllocationHookScope(AllocationHook hook) : previous(threadHook)
+{
+    threadHook = hook;
+}
+
+AllocationHookScope::~AllocationHookScope()
+{
+    threadHook = previous;
 }
 
 qint64 customMemoryLimit()
 {
-    if (givenLimit > 0)
-        return givenLimit;
+    const qint64 given = givenLimit.load();
+    if (given > 0)
+        return given;
     const qint64 machine = machineMemory();
     return machine > 0 ? qMin(MaxCustomMemory, machine / 2) : MaxCustomMemory;
 }
