@@ -31,6 +31,15 @@ QString droppedFontFile(const QMimeData *data)
     return url.toLocalFile();
 }
 
+// The window's sentence, then which file and why, as two paragraphs: the
+// error window runs plain lines together.
+QString withReason(const QString &sentence, const QString &reason)
+{
+    if (reason.isEmpty())
+        return sentence;
+    return QStringLiteral("<p>%1</p><p>%2</p>").arg(sentence.toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
 QString noMemoryToLoad()
 {
     return MainWindow::tr("There is not enough memory to load the font file. The file is not loaded.");
@@ -135,7 +144,8 @@ bool MainWindow::saveFontFile(const QString &fileName)
         refusedForSaving();
         return false;
     case FontDocument::SaveResult::CannotCreate:
-        showFileError(tr("Could not create the specified file for writing."));
+        showFileError(withReason(tr("Could not create the specified file for writing."),
+                                 doc->saveFailure()));
         return false;
     case FontDocument::SaveResult::OutOfMemory:
         showFileError(tr("There is not enough memory to save the font file. The file is left as it was."));
@@ -143,7 +153,8 @@ bool MainWindow::saveFontFile(const QString &fileName)
     case FontDocument::SaveResult::WriteFailed:
         break;
     }
-    showFileError(tr("Could not write the font file. The file is left as it was."));
+    showFileError(withReason(tr("Could not write the font file. The file is left as it was."),
+                             doc->saveFailure()));
     return false;
 }
 
@@ -260,12 +271,8 @@ bool MainWindow::loadFontFile(const QString &fileName)
     case FontDocument::LoadResult::Invalid: {
         // The described sentence, then which file and why, as two
         // paragraphs: the window runs plain lines together.
-        const QString reason = vkf::refusalSentence(fileName, result.fileProblem,
-                                                    QFileInfo(fileName).fileName());
-        showFileError(QStringLiteral("<p>%1</p><p>%2</p>")
-                          .arg(tr("Could not read file. Font file is invalid, or wrong version.")
-                                   .toHtmlEscaped(),
-                               reason.toHtmlEscaped()));
+        showFileError(withReason(tr("Could not read file. Font file is invalid, or wrong version."),
+                                 result.refusal));
         return false;
     }
     case FontDocument::LoadResult::CustomProblem:

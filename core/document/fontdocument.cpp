@@ -4,10 +4,12 @@
 #include "core/document/documentcommands.h"
 #include "core/fontfile/exportwarmer.h"
 #include "core/fontfile/filedestination.h"
+#include "core/fontfile/refusal.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/render/glyph.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <new>
@@ -517,16 +519,22 @@ FontDocument::SaveResult FontDocument::save(const QString &fileName)
 {
     if (saveProblem() != vkf::ExportProblem::None)
         return SaveResult::Refused;
+    lastSaveFailure.clear();
     vkf::FileDestination destination(fileName);
-    if (!destination.open())
+    const QString name = QFileInfo(fileName).fileName();
+    if (!destination.open()) {
+        lastSaveFailure = destination.failureSentence(name);
         return SaveResult::CannotCreate;
+    }
     // Its threads are the save's now; what they have drawn stays theirs.
     exportWarmer->stop();
     const vkf::SaveOutcome outcome = destination.writeFontFile(exportSettings(), store.data(), &helpers);
     if (outcome == vkf::SaveOutcome::OutOfMemory)
         return SaveResult::OutOfMemory;
-    if (outcome != vkf::SaveOutcome::Written)
+    if (outcome != vkf::SaveOutcome::Written) {
+        lastSaveFailure = destination.failureSentence(name);
         return SaveResult::WriteFailed;
+    }
     markSaved(fileName);
     return SaveResult::Written;
 }
@@ -544,6 +552,7 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
     }
     if (!opened) {
         result.fileProblem = file.problem();
+        result.refusal = vkf::refusalSentence(file, QFileInfo(fileName).fileName());
         result.outcome = file.problem() == vkf::FileProblem::Unreadable ? LoadResult::Unreadable
                                                                          : LoadResult::Invalid;
         return result;

@@ -139,6 +139,9 @@ public:
     vkf::ExportProblem saveProblem() const;
     enum class SaveResult { Written, Refused, CannotCreate, WriteFailed, OutOfMemory };
     SaveResult save(const QString &fileName);
+    // Which file and why, in the system's words, after a save that could
+    // not create or write it.
+    const QString &saveFailure() const { return lastSaveFailure; }
 
     // Loading: nothing changes unless the result says Loaded.
     struct LoadResult
@@ -147,6 +150,7 @@ public:
         vkf::FileProblem fileProblem{};     // for Invalid
         vkf::CustomLoad customs;           // for CustomProblem: count, cell, bytes, limit
         bool fontKnown = true;             // false: every character became custom
+        QString refusal;                   // for Invalid: which file and why, with its figures
     };
     LoadResult load(const QString &fileName);
 
@@ -228,6 +232,7 @@ private:
     CharStore savedStore;
     int differingEntries = 0;
     QString currentFile;
+    QString lastSaveFailure;
 
     QThreadPool helpers;
     std::unique_ptr<vkf::ExportWarmer> exportWarmer;

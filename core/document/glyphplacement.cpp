@@ -2,6 +2,7 @@
 
 #include "core/fontfile/vkfformat.h"
 #include "core/render/glyph.h"
+#include "core/render/glyphedit.h"
 #include "core/render/gray.h"
 
 #include <QPainter>
