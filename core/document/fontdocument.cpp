@@ -338,6 +338,29 @@ void FontDocument::changeChar(int code, const QString &text,
                          stroke != 0 ? CharCommand::Stroke : CharCommand::Single, stroke));
 }
 
+void FontDocument::placeGlyph(int code, const QImage &picture, int width, const QString &source)
+{
+    if (!validCode(code) || picture.isNull())
+        return;
+    CharEntry after;
+    after.image = compactGlyph(picture);
+    after.width = current.proportional ? width : cellSize.width();
+    after.source = source;
+    if (after == store[code])
+        return;
+    push(new CharCommand(this, code, store[code], std::move(after), stepText("Place glyph")));
+}
+
+QList<int> FontDocument::placedCodes() const
+{
+    QList<int> codes;
+    for (int code : store.customCodes()) {
+        if (!store[code].source.isEmpty())
+            codes << code;
+    }
+    return codes;
+}
+
 bool FontDocument::createBlankChar(int code)
 {
     if (!validCode(code))

@@ -109,6 +109,12 @@ public:
     // on the same code are one step.
     void changeChar(int code, const QString &text, const std::function<void(QImage &)> &change,
                     int stroke = 0);
+    // Puts a picture made for the cell (see glyphplacement.h) at a code as
+    // its custom character with the glyph's own width, noting where it came
+    // from: one step.
+    void placeGlyph(int code, const QImage &picture, int width, const QString &source);
+    // The codes with a placed glyph, in code order.
+    QList<int> placedCodes() const;
     // A blank custom character for a code; false for a cell without area.
     bool createBlankChar(int code);
     void revertChar(int code);
