@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libgl-dev
     fonts-dejavu-core
     libfreetype-dev libfontconfig-dev libbenchmark-dev
-    fonts-terminus-otb
+    fonts-terminus-otb xfonts-utils
     xvfb xauth x11-utils
     desktop-file-utils shared-mime-info dpkg-dev
 )

@@ -339,6 +339,8 @@ Scan scanBdf(const QByteArray &bytes)
                 state = State::Glyphs;
                 break;
             }
+            if (keyword == "STARTCHAR" || keyword == "ENDFONT")
+                return refuse(QStringLiteral("%1 has no ENDCHAR before %2").arg(glyphName(), quoted(keyword)));
             if (tokens.size() != 1 || !isHex(keyword))
                 return refuse(QStringLiteral("a row of %1 holds hexadecimal digits only, not %2")
                                   .arg(glyphName(), quoted(line)));
