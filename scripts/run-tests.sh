@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# and the font file reader's fuzzer for a minute on its seeds.
+# the font file reader's fuzzer for a minute on its seeds, and the bitmap
+# font and sheet readers' fuzzers for 45 seconds each.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export VKF_EXTRA_PACKAGES="clang"
@@ -39,3 +40,14 @@ cp "$ROOT"/tests/data/fuzz-regressions/* "$seeds"/ 2>/dev/null || true
 "$FUZZ_BUILD/fuzz/fuzz_vkfreader" -max_total_time=60 -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 "$corpus" "$seeds"
 echo "fuzzing: no crash, hang or overread found"
+
+echo "== fuzzing the bitmap font import and the sheet read-back"
+cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_bdfreader fuzz_sheetreader make_bitmap_seeds
+rm -rf "$FUZZ_BUILD/seeds-bdf" "$FUZZ_BUILD/seeds-sheet"
+"$FUZZ_BUILD/fuzz/make_bitmap_seeds" "$FUZZ_BUILD/seeds-bdf" "$FUZZ_BUILD/seeds-sheet"
+for kind in bdf sheet; do
+    mkdir -p "$corpus/$kind"
+    "$FUZZ_BUILD/fuzz/fuzz_${kind}reader" -max_total_time=45 -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus/$kind" "$FUZZ_BUILD/seeds-$kind"
+done
+echo "fuzzing bitmap fonts and sheets: no crash, hang or disagreement found"
