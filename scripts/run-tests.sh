@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-# the tests that need no window under ThreadSanitizer, and the font file
-# reader's two fuzzers for a minute each on their seeds.
+# the tests that need no window under ThreadSanitizer, the font file reader's
+# two fuzzers for a minute each on their seeds, and the bitmap font and sheet
+# readers' fuzzers for 45 seconds each.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # strace shows a test that a save syncs the folder it renames in.
@@ -56,3 +57,14 @@ for fuzzer in fuzz_vkfreader fuzz_vkfopen; do
         -print_final_stats=1 "$corpus/$fuzzer" "$seeds"
 done
 echo "fuzzing: no crash, hang, overread or disagreement found"
+
+echo "== fuzzing the bitmap font import and the sheet read-back"
+cmake --build "$FUZZ_BUILD" --parallel "$jobs" --target fuzz_bdfreader fuzz_sheetreader make_bitmap_seeds
+rm -rf "$FUZZ_BUILD/seeds-bdf" "$FUZZ_BUILD/seeds-sheet"
+"$FUZZ_BUILD/fuzz/make_bitmap_seeds" "$FUZZ_BUILD/seeds-bdf" "$FUZZ_BUILD/seeds-sheet"
+for kind in bdf sheet; do
+    mkdir -p "$corpus/$kind"
+    "$FUZZ_BUILD/fuzz/fuzz_${kind}reader" -max_total_time=45 -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus/$kind" "$FUZZ_BUILD/seeds-$kind"
+done
+echo "fuzzing bitmap fonts and sheets: no crash, hang or disagreement found"

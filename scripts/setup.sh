@@ -7,7 +7,8 @@ PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev
     fonts-dejavu-core
-    libfreetype-dev libbenchmark-dev
+    libfreetype-dev libfontconfig-dev libbenchmark-dev
+    fonts-terminus-otb xfonts-utils
     xvfb xauth x11-utils
     desktop-file-utils shared-mime-info dpkg-dev
 )

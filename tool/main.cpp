@@ -25,6 +25,9 @@ const Command commands[] = {
     {"preview", runPreview, "picture of the 244 x 68 screen showing a text in a font file"},
     {"sheet", runSheet, "picture of every character of a font file, ten to a row"},
     {"c-array", runCArray, "C header that embeds a font file"},
+    {"bdf", runBdf, "BDF font of a font file, for bitmap font editors and X11"},
+    {"unsheet", runUnsheet, "read an edited sheet back onto a font file's characters"},
+    {"fonts", runFonts, "installed families, or a family's styles and strikes"},
 };
 
 QString overview()

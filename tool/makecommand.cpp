@@ -9,6 +9,7 @@
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/render/cellmeasure.h"
+#include "core/render/strikes.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -94,7 +95,22 @@ QFont requestedFont(const QCommandLineParser &parser, int pointSize)
     return recordedFont(font, pointSize);
 }
 
-FontSettings requestedSettings(const QCommandLineParser &parser)
+// A font without outlines has its own sizes: the nearest strike is drawn,
+// and the file records that size.
+void snapToStrike(FontSettings *s, QStringList *notes)
+{
+    const int strike = nearestStrike(s->font, s->pointSize);
+    if (strike == s->pointSize || strike < MinPointSize || strike > MaxPointSize)
+        return;
+    *notes << QStringLiteral("\"%1\" has no strike of %2 pixels; the nearest, %3, is used.")
+                       .arg(s->font.family())
+                       .arg(s->pointSize)
+                       .arg(strike);
+    s->pointSize = strike;
+    s->font = recordedFont(s->font, strike);
+}
+
+FontSettings requestedSettings(const QCommandLineParser &parser, QStringList *notes)
 {
     FontSettings s;
     requiredValue(parser, QStringLiteral("size"), QStringLiteral("--size 8"));
@@ -102,6 +118,7 @@ FontSettings requestedSettings(const QCommandLineParser &parser)
     parseRange(requiredValue(parser, QStringLiteral("range"), QStringLiteral("--range 32-126")),
                &s.startChar, &s.endChar);
     s.font = requestedFont(parser, s.pointSize);
+    snapToStrike(&s, notes);
 
     s.antialias = parser.isSet(QStringLiteral("antialias"));
     s.merge = parser.isSet(QStringLiteral("merge"));
@@ -207,18 +224,36 @@ int runMake(const QStringList &arguments)
          QStringLiteral("Accept the font Qt picks when the family is not installed.")},
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The font file to write."),
          QStringLiteral("OUT.vkf")},
+        {QStringLiteral("from"),
+         QStringLiteral("Import a BDF or PCF font instead: every glyph a custom character."),
+         QStringLiteral("FONT.bdf")},
+        {QStringLiteral("list-sizes"), QStringLiteral("List the strikes of the --font and stop.")},
     });
     if (!parseCommand(parser, Command,
-                      QStringLiteral("--font FAMILY --size POINTS --range START-END [options] -o OUT.vkf"),
+                      QStringLiteral("--font FAMILY --size POINTS --range START-END [options] -o OUT.vkf\n"
+                                     "       vkftool make --from FONT.bdf -o OUT.vkf"),
                       arguments))
         return 0;
+    if (parser.isSet(QStringLiteral("list-sizes"))) {
+        printOut(strikeList(requestedFont(parser, 12)) + QLatin1Char('\n'));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("from"))) {
+        for (const char *option : {"font", "style", "size", "range"}) {
+            if (parser.isSet(QLatin1String(option)))
+                usageError(QStringLiteral("--from takes the font's own sizes and codes, so --%1 is not "
+                                          "understood with it.").arg(QLatin1String(option)));
+        }
+        return runMakeFrom(parser.value(QStringLiteral("from")),
+                           requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf")));
+    }
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("make takes no argument besides its options, so \"%1\" is not understood.")
                        .arg(parser.positionalArguments().first()));
     const QString output = requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf"));
 
     QStringList notes;
-    const vkf::ExportSettings settings = settledExportSettings(requestedSettings(parser), &notes);
+    const vkf::ExportSettings settings = settledExportSettings(requestedSettings(parser, &notes), &notes);
     checkExportable(settings);
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);

@@ -7,8 +7,10 @@
 #include <algorithm>
 
 GlyphPresence::GlyphPresence(const QFont &font)
-    : raw(QRawFont::fromFont(font, QFontDatabase::Any))
+    : strike(bitmapStrike(font, font.pointSize() > 0 ? font.pointSize() : font.pixelSize()))
 {
+    if (!strike)
+        raw = QRawFont::fromFont(font, QFontDatabase::Any);
 }
 
 MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,

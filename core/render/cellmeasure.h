@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QBitArray>
+#include "core/render/strikes.h"
+
 #include <QFont>
 #include <QRawFont>
 #include <QSize>
 
 #include <deque>
+#include <memory>
 
 // The common cell of a range and the characters that set it.
 struct MeasuredCell
@@ -62,13 +65,18 @@ private:
     bool empty = true;
 };
 
-// Whether the font has a glyph for code, asked of a raw font made once.
+// Whether the font has a glyph for code, asked of a raw font made once, or
+// of the strike its point size picks for a font without outlines.
 class GlyphPresence
 {
 public:
     explicit GlyphPresence(const QFont &font);
-    bool has(int code) const { return raw.supportsCharacter(uint(code)); }
+    bool has(int code) const
+    {
+        return strike ? strike->has(uint(code)) : raw.supportsCharacter(uint(code));
+    }
 
 private:
     QRawFont raw;
+    std::shared_ptr<const BitmapStrike> strike;
 };

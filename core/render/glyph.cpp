@@ -1,6 +1,7 @@
 #include "core/render/glyph.h"
 
 #include "core/render/gray.h"
+#include "core/render/strikes.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -272,6 +273,11 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
 {
     if (canvas.isNull())
         return;
+    strike = bitmapStrike(font, pointSize);
+    if (strike) {
+        strikeDirty = canvas.rect();
+        return;
+    }
     raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
@@ -310,7 +316,7 @@ void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QF
 
 void GlyphRenderer::prepare(const int *codes, int count)
 {
-    if (canvas.isNull())
+    if (canvas.isNull() || strike)
         return;
     preparePass(main, codes, count, nullptr);
     if (merge)
@@ -476,10 +482,37 @@ void GlyphRenderer::draw(Pass &pass, bool plainLayout)
         onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+QImage GlyphRenderer::renderStrike(int code)
+{
+    whiten(canvas, strikeDirty);
+    strikeDirty = QRect(0, 0, 0, 0);
+    const StrikeGlyph *glyph = strike->glyph(uint(code));
+    if (glyph) {
+        // The bitmap at its place below the top of the line.
+        const QRect placed = glyph->box.translated(0, strike->ascent());
+        const QRect drawn = placed & canvas.rect();
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+            const unsigned char *from = glyph->darkness.data()
+                                        + std::size_t(y - placed.top()) * std::size_t(placed.width())
+                                        - placed.left();
+            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+                const int gray = 255 - from[x];
+                line[x] = qRgb(gray, gray, gray);
+            }
+        }
+        strikeDirty = drawn;
+    }
+    lastInked = strikeDirty;
+    return canvas.copy();
+}
+
 QImage GlyphRenderer::render(int code)
 {
     if (canvas.isNull())
         return QImage();
+    if (strike)
+        return renderStrike(code);
     text[0] = QChar(char16_t(code));
     const bool plainLayout = layoutIsPlain(raw, char16_t(code));
     draw(main, plainLayout);
@@ -546,8 +579,11 @@ QSize roundedGlyphSize(const QSizeF &size)
 }
 
 GlyphMeasurer::GlyphMeasurer(const QFont &font, int pointSize, bool antialias)
-    : device(blankGlyphImage(100, 100))
+    : strike(bitmapStrike(font, pointSize))
 {
+    if (strike)
+        return;
+    device = blankGlyphImage(100, 100);
     // The image only serves as a 72 dpi paint device; nothing is drawn on it.
     painter.begin(&device);
     // The hints of an anti-aliased drawing, whatever antialias says: they
@@ -558,6 +594,10 @@ GlyphMeasurer::GlyphMeasurer(const QFont &font, int pointSize, bool antialias)
 
 QSize GlyphMeasurer::measure(int code)
 {
+    if (strike) {
+        const StrikeGlyph *glyph = strike->glyph(uint(code));
+        return QSize(glyph ? glyph->advance : 0, strike->height());
+    }
     if (breaksLine(char16_t(code)))
         return roundedGlyphSize(FirstLine(char16_t(code), painter.font(), &device).size());
     const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,

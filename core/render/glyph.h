@@ -8,8 +8,11 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+class BitmapStrike;
 
 // Glyph images are drawn and measured at 72 dpi, so that a font of N points
 // has an em of N pixels.
@@ -27,7 +30,9 @@ QFont glyphFont(QFont font, int pointSize, bool antialias);
 bool breaksLine(char16_t code);
 
 // One character cell as a white RGB32 image with black ink. A width or
-// height that is not positive gives a null image.
+// height that is not positive gives a null image. A font without outlines
+// is drawn from the strike the point size picks (see strikes.h), its own
+// pixels on its own baseline: anti-aliasing, merge and sharpen leave them.
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
                    bool antialias, bool merge, bool sharpen);
 
@@ -87,6 +92,7 @@ private:
     static bool splitBatch(const QList<QPainterPath> &paths, Pass &pass,
                            const std::vector<int> &slotCodes);
     void draw(Pass &pass, bool plainLayout);
+    QImage renderStrike(int code);
     static void whiten(QImage &image, const QRect &area);
 
     QFont drawingFont;
@@ -99,6 +105,8 @@ private:
     Pass main;
     Pass solidPass;
     QRect lastInked;
+    std::shared_ptr<const BitmapStrike> strike;
+    QRect strikeDirty;
     QRawFont raw;
     // Never shared, so filling them under their open painters moves no buffer.
     QImage canvas;
@@ -126,7 +134,8 @@ QSize roundedGlyphSize(const QSizeF &size);
 QSize measureGlyph(const QFont &font, int pointSize, int code, bool antialias);
 
 // Measures many characters with one painter; gives the same sizes as
-// measureGlyph for the same font, point size and anti-alias setting.
+// measureGlyph for the same font, point size and anti-alias setting. A font
+// without outlines gives its strike's advance and line.
 class GlyphMeasurer
 {
 public:
@@ -134,6 +143,7 @@ public:
     QSize measure(int code);
 
 private:
+    std::shared_ptr<const BitmapStrike> strike;
     QImage device;
     QPainter painter;
 };
