@@ -27,7 +27,6 @@ namespace vkf {
 namespace {
 
 // The range as the editor's settings limit it.
-constexpr int FirstCode = 32;
 constexpr int LastCode = 65534;
 constexpr int ShortestEnd = 126;
 
