@@ -249,9 +249,8 @@ CharacterSetWindow::CharacterSetWindow(FontDocument *document, std::function<QSt
     addAction(closeAction);
 
     connect(document, &FontDocument::changed, this, &CharacterSetWindow::documentChanged);
-    showSlotRange();
     showSourceControls();
-    showPlaced();
+    showSlotRange();
     refresh();
 }
 
@@ -264,9 +263,18 @@ void CharacterSetWindow::scheduleRefresh()
 
 void CharacterSetWindow::documentChanged()
 {
+    // The codes a glyph can be placed at follow at once; the rest when the
+    // window is next drawn, or shown again.
     showSlotRange();
-    showPlaced();
-    scheduleRefresh();
+    placedChanged = true;
+    if (isVisible())
+        scheduleRefresh();
+}
+
+void CharacterSetWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 QSize CharacterSetWindow::cellOfSet(const CharacterSet &codes)
@@ -327,6 +335,11 @@ void CharacterSetWindow::showCost(const Cost &cost, QLabel *cell, QLabel *grid, 
 void CharacterSetWindow::refresh()
 {
     refreshTimer->stop();
+    // Not for every keystroke: the placed glyphs are searched for in the store.
+    if (placedChanged) {
+        showPlaced();
+        placedChanged = false;
+    }
     set = characterSetOf(textEdit->toPlainText());
     const FontSettings &current = document->settings();
     const QSize cell = cellOfSet(set);
@@ -406,13 +419,13 @@ void CharacterSetWindow::showPlaced()
 void CharacterSetWindow::showSlotRange()
 {
     const FontSettings &s = document->settings();
-    if (slotBox->minimum() == s.startChar && slotBox->maximum() == s.endChar - 1)
+    if (slotChosen && slotBox->minimum() == s.startChar && slotBox->maximum() == s.endChar - 1)
         return;
-    const bool first = slotBox->minimum() == 0 && slotBox->maximum() == 99;
     const int was = slotBox->value();
     slotBox->setRange(s.startChar, s.endChar - 1);
-    if (!first && document->inRange(was))
+    if (slotChosen && document->inRange(was))
         return;
+    slotChosen = true;
     // The first free code: left out, or neither in the font nor custom.
     for (int code = s.startChar; code < s.endChar; ++code) {
         if (document->isLeftOut(code) || document->isMissing(code)) {

@@ -44,6 +44,9 @@ public slots:
     // Shows the figures of the text as it is now.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Cost
     {
@@ -97,4 +100,8 @@ private:
     QLineEdit *imageEdit;
     QPushButton *imageButton;
     QPushButton *placeButton;
+    // The slot box has had its first free code.
+    bool slotChosen = false;
+    // The document changed since the placed glyphs were listed.
+    bool placedChanged = true;
 };

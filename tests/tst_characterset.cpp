@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const QString Firmware = QStringLiteral("Temp: 23.5\u00b0C  Humidity 45%\nSet 12:30 \u25b2\u25bc \u20ac");
@@ -269,12 +271,19 @@ void CharacterSetTest::followsTheTextAsItIsTyped()
                  costTexts(with));
     }
     QVERIFY(control<QPushButton>(sets, "charSetApplyPB")->isEnabled());
-    // And when the document changes under the same text.
-    access.document().setField(FontDocument::Field::TrimLeft, 2);
-    settle();
+    // And when the document changes under the same text: a trim, the size
+    // the glyphs are measured at.
     const CharacterSet set = characterSetOf(typed);
-    QCOMPARE(shownCost(sets, "charSetSetCellL", "charSetSetGridL", "charSetSetLengthL"),
-             costTexts(costOf(withCharacterSet(access.document().settings(), set), set)));
+    for (const auto &change : std::initializer_list<std::function<void(FontDocument &)>>{
+             [](FontDocument &d) { d.setField(FontDocument::Field::TrimLeft, 2); },
+             [](FontDocument &d) { d.setPointSize(16); }}) {
+        change(access.document());
+        settle();
+        QCOMPARE(shownCost(sets, "charSetSetCellL", "charSetSetGridL", "charSetSetLengthL"),
+                 costTexts(costOf(withCharacterSet(access.document().settings(), set), set)));
+        QCOMPARE(shownCost(sets, "charSetNowCellL", "charSetNowGridL", "charSetNowLengthL"),
+                 costTexts(costOf(access.document().settings(), set)));
+    }
 }
 
 void CharacterSetTest::applyingKeepsOnlyTheSet()
@@ -558,6 +567,7 @@ void CharacterSetTest::placesGlyphsFromEverySource()
              (QStringList{note, QStringLiteral("0x9f \u2190 x U+0078 from DejaVu Sans")}));
     QCOMPARE(cellOfCode(access.ui().charListTW, slot)->text(), QStringLiteral("CST"));
     document.undo();
+    settle();
     QCOMPARE(listTexts(sets, "charSetPlacedLW"),
              QStringList{QStringLiteral("0x9f \u2190 x U+0078 from DejaVu Sans")});
 }
