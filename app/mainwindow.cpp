@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/charactersetwindow.h"
 #include "app/charbox.h"
 #include "app/charselection.h"
 #include "app/fontchoice.h"
@@ -65,6 +66,7 @@ void MainWindow::setUp()
     setUpFileShortcuts();
     setAcceptDrops(true);
     setUpScreenPreview();
+    setUpCharacterSet();
 
     connect(doc, &FontDocument::modifiedChanged, this, [this](bool modified) {
         // Only a title with the marker can show it.
@@ -90,6 +92,8 @@ MainWindow::~MainWindow()
         doc->disconnect(view);
     if (screenPreview)
         doc->disconnect(screenPreview);
+    if (characterSet)
+        doc->disconnect(characterSet);
     if (ownsDocument)
         delete doc;
     delete ui;

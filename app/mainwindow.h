@@ -7,6 +7,7 @@
 
 class CharSelection;
 class CharTableView;
+class CharacterSetWindow;
 class GlyphEditorView;
 class MetricsPanel;
 class QAction;
@@ -53,6 +54,7 @@ private slots:
     void loadFromFile();
     void exportToFile();
     void showScreenPreview();
+    void showCharacterSet();
     void showTableMenu(const QPoint &position);
 
 private:
@@ -63,6 +65,13 @@ private:
     void setUpHistory();
     void setUpFileShortcuts();
     void setUpScreenPreview();
+    // Made hidden the first time it is needed.
+    ScreenPreviewWindow *makeScreenPreview();
+    void setUpCharacterSet();
+    // The table's menu acts on this code and its row: the one pressed.
+    void setUpLeaveOutActions();
+    void enableLeaveOutActions(int code);
+    QList<int> rowOfCode(int code) const;
     void updateTitle();
     // On a screen too small for the form, the form scrolls in the window.
     void fitToScreen();
@@ -90,6 +99,13 @@ private:
     MetricsPanel *metrics = nullptr;
     QAction *screenPreviewAction = nullptr;
     ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
+    QAction *characterSetAction = nullptr;
+    CharacterSetWindow *characterSet = nullptr; // made when first shown
+    QAction *leaveOutAction = nullptr;
+    QAction *takeBackAction = nullptr;
+    QAction *leaveOutRowAction = nullptr;
+    QAction *takeBackRowAction = nullptr;
+    int tableMenuCode = -1;
     QString formTitle;
 
     friend class MainWindowAccess;

@@ -2,8 +2,10 @@
 
 #include "app/mainwindow.h"
 
+#include "app/charselection.h"
 #include "app/screenpreviewwindow.h"
 #include "app/glypheditorview.h"
+#include "app/tablecell.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -25,12 +27,22 @@ void MainWindow::setUpScreenPreview()
 
 void MainWindow::showTableMenu(const QPoint &position)
 {
+    // The code under the pointer, else the selected one.
+    const auto *pressed = static_cast<const TableCell *>(ui->charListTW->itemAt(position));
+    tableMenuCode = pressed && pressed->code >= 0 ? pressed->code : selection->code();
+    enableLeaveOutActions(tableMenuCode);
     QMenu menu(this);
     menu.addAction(screenPreviewAction);
+    menu.addAction(characterSetAction);
+    menu.addSeparator();
+    menu.addAction(leaveOutAction);
+    menu.addAction(takeBackAction);
+    menu.addAction(leaveOutRowAction);
+    menu.addAction(takeBackRowAction);
     menu.exec(ui->charListTW->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::showScreenPreview()
+ScreenPreviewWindow *MainWindow::makeScreenPreview()
 {
     if (!screenPreview) {
         screenPreview = new ScreenPreviewWindow(doc, this);
@@ -41,8 +53,15 @@ void MainWindow::showScreenPreview()
                 screenPreview->addAction(action);
         }
         screenPreview->addAction(screenPreviewAction);
+        screenPreview->addAction(characterSetAction);
         screenPreview->placeBeside(this);
     }
+    return screenPreview;
+}
+
+void MainWindow::showScreenPreview()
+{
+    makeScreenPreview();
     screenPreview->show();
     screenPreview->raise();
     screenPreview->activateWindow();

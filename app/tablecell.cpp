@@ -13,10 +13,16 @@ struct CellFonts
 
 // The cells of a table all get the same font: made once and shared, since a
 // font of its own for each cell costs more than the rest of the table.
-const CellFonts &cellFontsFor(const QFont &font)
+CellFonts &sharedCellFonts()
 {
     static CellFonts fonts;
+    return fonts;
+}
+
+const CellFonts &cellFontsFor(const QFont &font)
+{
     static bool made = false;
+    CellFonts &fonts = sharedCellFonts();
     if (!made || !(fonts.source == font)) {
         fonts = {font, presentCellFont(font), markerCellFont(font)};
         made = true;
@@ -47,7 +53,9 @@ TableCell::~TableCell() = default;
 
 void TableCell::markLeftOut()
 {
-    setFont(markerCellFont(font()));
+    // The marker font of the table the cell was just made for: most cells
+    // of a set's table are left out.
+    setFont(sharedCellFonts().marker);
     setText(QStringLiteral("OUT"));
     setToolTip(QCoreApplication::translate("MainWindow", "Left out of the file: saved as an empty record"));
 }

@@ -34,7 +34,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -392,6 +394,62 @@ void glyphActions(MainWindowAccess &access, const char *range, double target)
     settle();
 }
 
+// How many characters the set applied on the widest range has.
+constexpr int SetSize = 500;
+
+// A set of SetSize present characters spread over the widest range, from
+// the offset-th of every stride.
+QString spreadSet(const std::vector<int> &codes, std::size_t offset)
+{
+    const std::size_t stride = codes.size() / SetSize;
+    QString text;
+    for (int i = 0; i < SetSize; ++i)
+        text += QChar(char16_t(codes[(i * stride + offset) % codes.size()]));
+    return text;
+}
+
+// The Character Set window on the widest range: the set's figures after
+// each keystroke in its text (each one a character not yet in the set, so
+// that it is measured), and applying a set of SetSize characters, another
+// one each time, so that no cell of it has been measured before.
+void characterSetActions(MainWindowAccess &access, QWidget &window, const char *range)
+{
+    triggerAction(access, "characterSetAction");
+    auto *sets = window.findChild<QWidget *>(QStringLiteral("characterSetWindow"));
+    auto *text = sets ? sets->findChild<QPlainTextEdit *>(QStringLiteral("charSetTextTE")) : nullptr;
+    auto *apply = sets ? sets->findChild<QPushButton *>(QStringLiteral("charSetApplyPB")) : nullptr;
+    if (!text || !apply) {
+        std::fprintf(stderr, "no character set window\n");
+        std::exit(1);
+    }
+    const std::vector<int> codes = presentCodes(benchFont(), WidestStart, WidestEnd);
+    text->setPlainText(spreadSet(codes, 0));
+    settle();
+
+    std::size_t next = 1;
+    const auto typed = [&] {
+        // A code between the set's: its own are every tenth.
+        const int code = codes[(next * 10 + 5) % codes.size()];
+        ++next;
+        const QString key = QString(QChar(char16_t(code)));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+        QApplication::sendEvent(text, &press);
+        QApplication::sendEvent(text, &release);
+    };
+    record("character set figures, a keystroke", range,
+           timeAction(QuickRepeats, typed, [&] { text->textCursor().deletePreviousChar(); }), 0.1);
+
+    std::size_t offset = 1;
+    record("applying a set of 500 characters", range, timeAction(SlowRepeats, [&] { apply->click(); }, [&] {
+        triggerAction(access, "undoAction");
+        text->setPlainText(spreadSet(codes, offset++));
+        settle();
+    }), 1);
+    sets->close();
+    settle();
+}
+
 // The widest range at a larger size, in this process alone: first pixel
 // edit, first and further saves with one custom character, loading that
 // file, the peak memory, and vkftool info on the file.
@@ -652,6 +710,7 @@ int main(int argc, char **argv)
     quickActions(access, "widest", 4);
     previewAfterEdit(access, "widest", 0.1);
     glyphActions(access, "widest", 0.1);
+    characterSetActions(access, *window, "widest");
 
     // One character custom, as after a session of editing.
     selectCode(access, 'A');

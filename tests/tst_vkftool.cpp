@@ -1,11 +1,19 @@
 #include "ui_mainwindow.h"
 
+#include "app/charactersetwindow.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -300,9 +308,46 @@ struct Placed
     int y;
 };
 
+// A glyph placed at a code: from the font's own character (or U+XXXX),
+// from another family's, or from an image file of the test's folder.
+struct Slot
+{
+    int code;
+    enum Source { ThisFont, OtherFont, ImageFile } source; // in the window's order
+    QString from;   // the character, U+XXXX, or the image's file name
+    QString family; // for OtherFont
+};
+
+// The --place argument of a slot.
+QString placeArgument(const Slot &slot, const QString &imageFolder)
+{
+    QString source = slot.from;
+    if (slot.source == Slot::OtherFont)
+        source += QLatin1Char('@') + slot.family;
+    else if (slot.source == Slot::ImageFile)
+        source = imageFolder + QLatin1Char('/') + slot.from;
+    return QStringLiteral("0x%1=%2").arg(slot.code, 0, 16).arg(source);
+}
+
+// A black bar of the width on white, with a transparent margin at the right.
+QImage barPicture(int inked)
+{
+    QImage image(inked + 6, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, inked + 2, 20, Qt::white);
+    painter.fillRect(1, 2, inked - 1, 14, Qt::black);
+    return image;
+}
+
+const QString FirmwareText =
+    QStringLiteral("Temp: 23.5\u00b0C  Humidity 45%\nSet 12:30 \u25b2\u25bc \u20ac");
+
 } // namespace
 Q_DECLARE_METATYPE(Placed)
 Q_DECLARE_METATYPE(QList<Placed>)
+Q_DECLARE_METATYPE(Slot)
+Q_DECLARE_METATYPE(QList<Slot>)
 
 class VkfToolTest : public QObject
 {
@@ -316,6 +361,11 @@ private slots:
     void makeOnFullDiskKeepsOldFile();
     void makeRefusesBadSettings_data();
     void makeRefusesBadSettings();
+    void makeWithASetMatchesEditorSave_data();
+    void makeWithASetMatchesEditorSave();
+    void makeRefusesSetsAndSlots_data();
+    void makeRefusesSetsAndSlots();
+    void infoCountsTheSet();
 
     void infoJsonOfExampleHeader();
     void infoReportsLengthMismatch();
@@ -573,6 +623,190 @@ void VkfToolTest::makeRefusesBadSettings()
         QVERIFY(!QFile::exists(target));
 }
 
+void VkfToolTest::makeWithASetMatchesEditorSave_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QList<Slot>>("placed");
+
+    const QString digits = QStringLiteral("0123456789:\u00b0C");
+    QTest::newRow("firmware strings") << 12 << QStringList() << FirmwareText << false << QList<Slot>();
+    QTest::newRow("anti-aliased, proportional, trimmed and spaced, from a file")
+        << 12 << QStringList{"--antialias", "--proportional", "--center", "--trim", "1,1,0,1", "--space", "1,1"}
+        << FirmwareText << true << QList<Slot>();
+    // ° reaches past 0x80, so the free codes there can take glyphs.
+    QTest::newRow("the euro sign of the font at 0x80")
+        << 12 << QStringList() << digits << false << QList<Slot>{{0x80, Slot::ThisFont, "\u20ac", {}}};
+    QTest::newRow("every source, proportional and anti-aliased")
+        << 10 << QStringList{"--antialias", "--proportional"} << digits << false
+        << QList<Slot>{{0x80, Slot::ThisFont, "U+20AC", {}},
+                       {0x81, Slot::OtherFont, "U+2192", "DejaVu Sans Mono"},
+                       {0x82, Slot::ImageFile, "bar.png", {}}};
+    // 'W' is left out and wider than any digit: taken back, it widens the
+    // cell, and the glyphs placed before are fitted to it.
+    QTest::newRow("a code taken back widens the cell")
+        << 12 << QStringList{"--proportional"} << digits << false
+        << QList<Slot>{{0x82, Slot::ImageFile, "bar.png", {}}, {'W', Slot::OtherFont, "W", "DejaVu Sans Mono"},
+                       {'M', Slot::ThisFont, "\u2192", {}}};
+}
+
+void VkfToolTest::makeWithASetMatchesEditorSave()
+{
+    QFETCH(int, pointSize);
+    QFETCH(QStringList, flags);
+    QFETCH(QString, text);
+    QFETCH(bool, fromFile);
+    QFETCH(QList<Slot>, placed);
+
+    QVERIFY(barPicture(5).save(path(QStringLiteral("bar.png"))));
+    // The editor, as a user sets it up: the options, then the set, then
+    // each glyph placed in the Character Set window.
+    auto window = makeDejaVuWindow(pointSize);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    const auto listed = [&flags](const char *option, int at) {
+        const int index = flags.indexOf(QLatin1String(option));
+        return index < 0 ? 0 : flags.at(index + 1).split(',').at(at).toInt();
+    };
+    setOptions(ui, {flags.contains("--antialias"), false, false, flags.contains("--proportional"),
+                    flags.contains("--center")},
+               {listed("--trim", 0), listed("--trim", 1), listed("--trim", 2), listed("--trim", 3)},
+               listed("--space", 0), listed("--space", 1));
+    window->findChild<QAction *>(QStringLiteral("characterSetAction"))->trigger();
+    auto *sets = window->findChild<CharacterSetWindow *>(QStringLiteral("characterSetWindow"));
+    QVERIFY(sets);
+    sets->findChild<QPlainTextEdit *>(QStringLiteral("charSetTextTE"))->setPlainText(text);
+    QCoreApplication::processEvents(); // the window's figures, which enable the button
+    sets->findChild<QPushButton *>(QStringLiteral("charSetApplyPB"))->click();
+    QCOMPARE(access.document().settings().startChar, characterSetOf(text).codes.first());
+    DialogAnswerer answerer;
+    for (const Slot &slot : placed) {
+        sets->findChild<QComboBox *>(QStringLiteral("charSetSourceCB"))->setCurrentIndex(int(slot.source));
+        sets->findChild<QSpinBox *>(QStringLiteral("charSetSlotSB"))->setValue(slot.code);
+        if (slot.source == Slot::ImageFile)
+            sets->findChild<QLineEdit *>(QStringLiteral("charSetImageLE"))->setText(path(slot.from));
+        else
+            sets->findChild<QLineEdit *>(QStringLiteral("charSetSourceCharLE"))->setText(slot.from);
+        if (slot.source == Slot::OtherFont)
+            sets->findChild<QFontComboBox *>(QStringLiteral("charSetFamilyCB"))->setCurrentFont(QFont(slot.family));
+        sets->findChild<QPushButton *>(QStringLiteral("charSetPlacePB"))->click();
+        QVERIFY2(access.document().charAt(slot.code).custom(), qPrintable(placeArgument(slot, dir.path())));
+    }
+    QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.messageTexts().join(", ")));
+    const QString saved = path(QStringLiteral("editor-set-%1.vkf").arg(QTest::currentDataTag()));
+    QVERIFY(access.saveFontFile(saved));
+    const QByteArray editorBytes = readFile(saved);
+    QVERIFY(editorBytes.size() > 149);
+
+    const QString made = path(QStringLiteral("tool-set-%1.vkf").arg(QTest::currentDataTag()));
+    QStringList arguments{"make", "--font", "DejaVu Sans", "--style", "Book", "--size",
+                          QString::number(pointSize)};
+    arguments << flags;
+    if (fromFile) {
+        const QString textFile = path(QStringLiteral("set-%1.txt").arg(QTest::currentDataTag()));
+        QVERIFY(writeFile(textFile, text.toUtf8()));
+        arguments << "--chars-file" << textFile;
+    } else {
+        arguments << "--chars" << text;
+    }
+    for (const Slot &slot : placed)
+        arguments << "--place" << placeArgument(slot, dir.path());
+    const ToolRun run = runTool(arguments << "-o" << made);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QByteArray toolBytes = readFile(made);
+    QVERIFY2(toolBytes == editorBytes, qPrintable(firstDifference(toolBytes, editorBytes)));
+}
+
+void VkfToolTest::makeRefusesSetsAndSlots_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments"); // as bytes: some are not UTF-8
+    QTest::addColumn<QByteArray>("words");
+
+    QVERIFY(writeFile(path(QStringLiteral("latin1.txt")), "Temp 23\xb0" "C"));
+    QVERIFY(writeFile(path(QStringLiteral("text.png")), "no picture\n"));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QList<QByteArray> font{"make", "--font", "DejaVu Sans", "--size", "12"};
+    QTest::newRow("a text file that is not UTF-8")
+        << font + QList<QByteArray>{"--chars-file", folder + "latin1.txt"}
+        << QByteArray("latin1.txt is not UTF-8 text: the byte 0xb0 at offset 7");
+    QTest::newRow("a text that is not UTF-8")
+        << font + QList<QByteArray>{"--chars", "Temp 23\xb0" "C"}
+        << QByteArray("--chars is not UTF-8 text: the byte 0xb0 at offset 7");
+    QTest::newRow("a character above U+FFFE")
+        << font + QList<QByteArray>{"--chars", "ok \xf0\x9f\x98\x80"} << QByteArray("0x1f600 (above U+FFFE)");
+    QTest::newRow("a control character")
+        << font + QList<QByteArray>{"--chars", "ok\x07"} << QByteArray("0x0007 (a control character)");
+    QTest::newRow("no character") << font + QList<QByteArray>{"--chars", "\n\t"}
+                                  << QByteArray("The set has no character");
+    QTest::newRow("a device that never ends")
+        << font + QList<QByteArray>{"--chars-file", "/dev/zero"} << QByteArray("/dev/zero goes on past");
+    QTest::newRow("a text file that is not there")
+        << font + QList<QByteArray>{"--chars-file", folder + "missing.txt"}
+        << QByteArray("missing.txt: No such file or directory");
+    QTest::newRow("a range besides the set")
+        << font + QList<QByteArray>{"--chars", "abc", "--range", "32-126"} << QByteArray("--range");
+    QTest::newRow("a slot outside the range")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "0x20=a"}
+        << QByteArray("the code 0x20 lies outside the range 97 to 125");
+    QTest::newRow("a slot of no CODE=SOURCE")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "a"} << QByteArray("CODE=SOURCE");
+    QTest::newRow("an image that cannot be read")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "0x62=" + folder + "text.png"}
+        << QByteArray("text.png cannot be read");
+    QTest::newRow("an image that is not there")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "0x62=" + folder + "missing.png"}
+        << QByteArray("missing.png: No such file or directory");
+    QTest::newRow("a family that is not installed")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "0x62=U+2192@No Such Family Vkf"}
+        << QByteArray("\"No Such Family Vkf\" of --place 0x62=U+2192@No Such Family Vkf is not installed");
+    QTest::newRow("a character the font lacks")
+        << font + QList<QByteArray>{"--chars", "abc", "--place", "0x62=U+4E2D"}
+        << QByteArray("DejaVu Sans has no character '\xe4\xb8\xad' (0x4e2d)");
+}
+
+void VkfToolTest::makeRefusesSetsAndSlots()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, words);
+
+    const QString target = path(QStringLiteral("refused-set.vkf"));
+    QVERIFY(writeFile(target, "old content"));
+    const ToolRun run = runToolWithBytes(arguments << "-o" << QFile::encodeName(target));
+    QVERIFY(run.exitCode > 0);
+    // One sentence on one line, nothing on standard output, nothing written.
+    QVERIFY2(run.err.count('\n') == 1 && run.err.endsWith(".\n"), run.err.constData());
+    QVERIFY2(run.err.contains(words), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(readFile(target), QByteArray("old content"));
+}
+
+void VkfToolTest::infoCountsTheSet()
+{
+    const QString made = path(QStringLiteral("set-info.vkf"));
+    const ToolRun run = runTool({"make", "--font", "DejaVu Sans", "--style", "Book", "--size", "12",
+                                 "--chars", FirmwareText, "--place", "0x80=U+2192", "-o", made});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const ToolRun info = runTool({"info", "--json", made});
+    QVERIFY2(info.exitCode == 0, info.err.constData());
+    const QJsonObject json = QJsonDocument::fromJson(info.out).object();
+
+    // Kept: the set's characters and the glyph placed; left out: every
+    // other code of the range that the font has.
+    const CharacterSet set = characterSetOf(FirmwareText);
+    const QRawFont raw = QRawFont::fromFont(dejaVuSans(12), QFontDatabase::Any);
+    int leftOut = 0;
+    for (int code = set.codes.first(); code <= set.codes.last(); ++code)
+        leftOut += raw.supportsCharacter(uint(code)) && !set.codes.contains(code) && code != 0x80 ? 1 : 0;
+    QCOMPARE(json["set"].toObject(),
+             (QJsonObject{{"kept", int(set.codes.size()) + 1}, {"leftOut", leftOut}, {"custom", 1}}));
+    const ToolRun plain = runTool({"info", made});
+    QVERIFY2(plain.out.contains(QStringLiteral("Set:          %1 kept (1 custom); %2 of the font's characters left out")
+                                    .arg(set.codes.size() + 1).arg(leftOut).toUtf8()),
+             plain.out.constData());
+}
+
 void VkfToolTest::infoJsonOfExampleHeader()
 {
     const ToolRun run = runTool({"info", "--json", knownFilePath()});
@@ -592,6 +826,8 @@ void VkfToolTest::infoJsonOfExampleHeader()
     QCOMPARE(info["fontDescription"].toString(), QString::fromLatin1(ExampleDescription));
     QCOMPARE(info["recordSize"].toInt(), 20);
     QCOMPARE(info["records"].toObject(), (QJsonObject{{"empty", 91}, {"fromFont", 2}, {"custom", 1}}));
+    // DejaVu Sans has every code of the range: each empty record is left out.
+    QCOMPARE(info["set"].toObject(), (QJsonObject{{"kept", 3}, {"leftOut", 91}, {"custom", 1}}));
     QCOMPARE(info["fileSize"].toInt(), 2029);
     QCOMPARE(info["expectedSize"].toInt(), 2029);
     QCOMPARE(info["lengthMatches"].toBool(), true);
@@ -600,7 +836,8 @@ void VkfToolTest::infoJsonOfExampleHeader()
     const ToolRun plain = runTool({"info", knownFilePath()});
     QCOMPARE(plain.exitCode, 0);
     for (const char *words : {"5 x 7", "antialias, sharpen, center", "91 empty, 2 from the font, 1 custom",
-                              "20 bytes", ExampleDescription})
+                              "3 kept (1 custom); 91 of the font's characters left out", "20 bytes",
+                              ExampleDescription})
         QVERIFY2(plain.out.contains(words), words);
 }
 
@@ -644,7 +881,7 @@ void VkfToolTest::infoEscapesDescription()
     const ToolRun plain = runTool({"info", odd});
     QVERIFY2(plain.exitCode == 0, plain.err.constData());
     const QList<QByteArray> lines = plain.out.split('\n');
-    QCOMPARE(lines.size(), 12); // eleven lines and the end
+    QCOMPARE(lines.size(), 13); // twelve lines and the end
     QCOMPARE(lines.at(7), "Font:         " + shown);
     for (const char c : plain.out)
         QVERIFY2(c == '\n' || quint8(c) >= 0x20, plain.out.toHex().constData());

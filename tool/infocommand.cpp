@@ -3,9 +3,14 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include "core/document/fontsettings.h"
+#include "core/render/cellmeasure.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <vector>
 
 namespace {
 
@@ -14,12 +19,17 @@ struct RecordCounts
     int empty = 0;
     int fromFont = 0;
     int custom = 0;
+    // Empty records of codes the file's font has: left out of the file, as
+    // the editor takes them back on loading.
+    int leftOut = 0;
+    int kept() const { return fromFont + custom; }
 };
 
 RecordCounts countRecords(const vkf::FontFileData &file)
 {
     RecordCounts counts;
     const vkf::FontFileHeader &h = file.header();
+    std::vector<int> empty;
     for (int code = h.startChar; code < h.endChar; ++code) {
         const quint8 status = file.status(code);
         if (status & vkf::StatusCustomBit)
@@ -27,7 +37,14 @@ RecordCounts countRecords(const vkf::FontFileData &file)
         else if (status & vkf::StatusPresentBit)
             ++counts.fromFont;
         else
-            ++counts.empty;
+            empty.push_back(code);
+    }
+    counts.empty = int(empty.size());
+    QFont described;
+    if (!empty.empty() && described.fromString(h.description())) {
+        const GlyphPresence presence(recordedFont(described, described.pointSize()));
+        for (int code : empty)
+            counts.leftOut += presence.has(code) ? 1 : 0;
     }
     return counts;
 }
@@ -57,6 +74,9 @@ QJsonObject infoJson(const vkf::FontFileData &file, qint64 fileSize)
         {QStringLiteral("records"), QJsonObject{{QStringLiteral("empty"), counts.empty},
                                                 {QStringLiteral("fromFont"), counts.fromFont},
                                                 {QStringLiteral("custom"), counts.custom}}},
+        {QStringLiteral("set"), QJsonObject{{QStringLiteral("kept"), counts.kept()},
+                                            {QStringLiteral("leftOut"), counts.leftOut},
+                                            {QStringLiteral("custom"), counts.custom}}},
         {QStringLiteral("fileSize"), fileSize},
         {QStringLiteral("expectedSize"), h.fileSize()},
         {QStringLiteral("lengthMatches"), fileSize == h.fileSize()},
@@ -118,6 +138,8 @@ QString infoText(const QString &path, const vkf::FontFileData &file, qint64 file
         {QStringLiteral("Record size"), QStringLiteral("%1 bytes").arg(h.recordSize())},
         {QStringLiteral("Records"), QStringLiteral("%1 empty, %2 from the font, %3 custom")
                                         .arg(counts.empty).arg(counts.fromFont).arg(counts.custom)},
+        {QStringLiteral("Set"), QStringLiteral("%1 kept (%2 custom); %3 of the font's characters left out")
+                                    .arg(counts.kept()).arg(counts.custom).arg(counts.leftOut)},
         {QStringLiteral("Length"), lengthText(fileSize, h.fileSize())},
     };
     QString text;
@@ -133,7 +155,8 @@ int runInfo(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Describes a font file: its cell, range, spacing, borders, options, trims and font, the "
-        "size of its records, how many are empty, from the font and custom, and whether the "
+        "size of its records, how many are empty, from the font and custom, how many the set "
+        "keeps and leaves out (empty records of codes the file's font has), and whether the "
         "file's length matches its header. A truncated file is refused."));
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print the same as one JSON object.")});
     parser.addPositionalArgument(QStringLiteral("FILE.vkf"), QStringLiteral("The font file."));

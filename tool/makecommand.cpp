@@ -4,16 +4,27 @@
 #include "tool/commands.h"
 #include "tool/toolsupport.h"
 
+#include "core/document/characterset.h"
+#include "core/document/charstore.h"
 #include "core/document/fontsettings.h"
+#include "core/document/glyphplacement.h"
 #include "core/fontfile/exportsettings.h"
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
+#include "core/lcd/screenlayout.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/strikes.h"
+#include "core/render/glyph.h"
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,13 +121,23 @@ void snapToStrike(FontSettings *s, QStringList *notes)
     s->font = recordedFont(s->font, strike);
 }
 
+bool givesSet(const QCommandLineParser &parser)
+{
+    return parser.isSet(QStringLiteral("chars")) || parser.isSet(QStringLiteral("chars-file"));
+}
+
 FontSettings requestedSettings(const QCommandLineParser &parser, QStringList *notes)
 {
     FontSettings s;
     requiredValue(parser, QStringLiteral("size"), QStringLiteral("--size 8"));
     s.pointSize = numberOption(parser, QStringLiteral("size"), 0, MinPointSize, MaxPointSize);
-    parseRange(requiredValue(parser, QStringLiteral("range"), QStringLiteral("--range 32-126")),
-               &s.startChar, &s.endChar);
+    if (!givesSet(parser))
+        parseRange(requiredValue(parser, QStringLiteral("range"),
+                                 QStringLiteral("--range 32-126 (or --chars TEXT)")),
+                   &s.startChar, &s.endChar);
+    else if (parser.isSet(QStringLiteral("range")))
+        usageError(QStringLiteral("--chars and --chars-file give the range themselves, so --range "
+                                  "cannot be given with them."));
     s.font = requestedFont(parser, s.pointSize);
     snapToStrike(&s, notes);
 
@@ -167,26 +188,217 @@ void checkExportable(const vkf::ExportSettings &s)
     }
 }
 
-// The settings as the editor settles them before a save, with the cell
-// measured over the range; what settling changed is said in notes.
-vkf::ExportSettings settledExportSettings(const FontSettings &asked, QStringList *notes)
+// "it is not UTF-8" for a text given, naming where.
+QString notUtf8(const QString &what, const QByteArray &bytes)
 {
-    const QSize cell = measureCell(asked.font, asked.pointSize, asked.startChar, asked.endChar,
-                                   asked.antialias);
-    SettlingNotes settling;
-    const FontSettings settled = settledSettings(asked, cell, &settling);
+    uchar byte = 0;
+    const qsizetype offset = firstNonUtf8Byte(bytes, &byte);
+    if (offset < 0)
+        return QString();
+    return QStringLiteral("%1 is not UTF-8 text: the byte 0x%2 at offset %3 is no part of a UTF-8 "
+                          "character.")
+        .arg(what)
+        .arg(byte, 2, 16, QLatin1Char('0'))
+        .arg(offset);
+}
+
+// A set's text is short; a longer file is no set's text.
+constexpr qint64 MaxTextFileBytes = qint64(64) << 20;
+constexpr qint64 MaxImageFileBytes = qint64(256) << 20;
+
+// The characters of --chars or --chars-file, each one a file can hold.
+CharacterSet requestedSet(const QCommandLineParser &parser)
+{
+    const bool fromFile = parser.isSet(QStringLiteral("chars-file"));
+    if (fromFile && parser.isSet(QStringLiteral("chars")))
+        usageError(QStringLiteral("Give the characters with --chars or with --chars-file, not both."));
+    QString text;
+    if (fromFile) {
+        const QString path = parser.value(QStringLiteral("chars-file"));
+        const QByteArray bytes = readInputFile(path, MaxTextFileBytes, QStringLiteral("the text of a set"));
+        const QString problem = notUtf8(path, bytes);
+        if (!problem.isEmpty())
+            fail(problem);
+        text = QString::fromUtf8(bytes);
+        // The mark some editors put first is no character of the texts.
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        // The argument's bytes: main() keeps those that are no UTF-8.
+        text = parser.value(QStringLiteral("chars"));
+        const QString problem = notUtf8(QStringLiteral("--chars"), vkf::argumentBytes(text));
+        if (!problem.isEmpty())
+            fail(problem);
+    }
+    const CharacterSet set = characterSetOf(text);
+    if (!set.unfit.isEmpty()) {
+        QStringList names;
+        for (uint code : set.unfit)
+            names << (code > 0xFFFE ? QStringLiteral("%1 (above U+FFFE)").arg(codeName(code))
+                                    : QStringLiteral("%1 (a control character)").arg(codeName(code)));
+        fail(QStringLiteral("A font file cannot hold %1 of the set: %2.")
+                 .arg(set.unfit.size() == 1 ? QStringLiteral("this character")
+                                            : QStringLiteral("these %1 characters").arg(set.unfit.size()),
+                      names.join(QLatin1String(", "))));
+    }
+    if (set.empty())
+        fail(QStringLiteral("The set has no character: give the texts the device shows."));
+    return set;
+}
+
+// What settling changed of the settings asked for, in words.
+QStringList settlingNotes(const SettlingNotes &settling)
+{
+    QStringList notes;
     if (settling.mergeOrSharpenDropped)
-        *notes << QStringLiteral("--merge and --sharpen act on anti-aliased characters only "
-                                 "and are dropped without --antialias.");
+        notes << QStringLiteral("--merge and --sharpen act on anti-aliased characters only "
+                                "and are dropped without --antialias.");
     const std::pair<const char *, SettlingNotes::Lowered> trims[] = {
         {"left", settling.left}, {"right", settling.right}, {"top", settling.top},
         {"bottom", settling.bottom}};
     for (const auto &[side, lowered] : trims) {
         if (lowered.asked >= 0)
-            *notes << QStringLiteral("the %1 trim is lowered from %2 to %3, half the cell.")
-                          .arg(QLatin1String(side)).arg(lowered.asked).arg(lowered.kept);
+            notes << QStringLiteral("the %1 trim is lowered from %2 to %3, half the cell.")
+                         .arg(QLatin1String(side)).arg(lowered.asked).arg(lowered.kept);
     }
-    return exportSettingsOf(settled, cell);
+    return notes;
+}
+
+QString installedFamilyOrFail(const QString &family, const QString &place)
+{
+    const QString installed = installedFamily(family);
+    if (installed.isEmpty())
+        fail(QStringLiteral("The font family \"%1\" of --place %2 is not installed.").arg(family, place));
+    return installed;
+}
+
+// The width of a picture as far as it is inked, at least one pixel.
+int inkedWidth(const QImage &picture)
+{
+    int width = MinCharWidth;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() - 1; x >= width; --x) {
+            if (qGray(picture.pixel(x, y)) != 255) {
+                width = x + 1;
+                break;
+            }
+        }
+    }
+    return width;
+}
+
+bool isFile(const QString &path)
+{
+    struct stat status{};
+    return ::stat(pathArgument(path).native().constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+// The document a save writes, as the editor's steps leave it: the
+// settings, the cell measured for them and the custom characters.
+struct MadeFont
+{
+    FontSettings settings;
+    QSize cell;
+    CharStore chars;
+
+    // Measures the cell of the settings and settles them for it.
+    SettlingNotes settle(const FontSettings &wanted)
+    {
+        const FontSettings limited = limitedSettings(wanted);
+        cell = measureCell(limited.font, limited.pointSize, limited.startChar, limited.endChar,
+                           limited.antialias, limited.leftOut);
+        SettlingNotes notes;
+        settings = settledSettings(limited, cell, &notes);
+        return notes;
+    }
+
+    // One --place CODE=SOURCE, as the editor's Place Glyph does it.
+    void place(const QString &place);
+};
+
+void MadeFont::place(const QString &place)
+{
+    const qsizetype equals = place.indexOf(QLatin1Char('='));
+    int code = 0;
+    if (equals <= 0 || !parseNumber(place.left(equals), &code))
+        usageError(QStringLiteral("--place needs CODE=SOURCE, as in 0x80=U+20AC, not \"%1\".").arg(place));
+    const QString source = place.mid(equals + 1);
+    if (code < settings.startChar || code >= settings.endChar)
+        fail(QStringLiteral("--place %1: the code 0x%2 lies outside the range %3 to %4 (0x%5 to 0x%6).")
+                 .arg(place)
+                 .arg(code, 2, 16, QLatin1Char('0'))
+                 .arg(settings.startChar)
+                 .arg(settings.endChar - 1)
+                 .arg(settings.startChar, 4, 16, QLatin1Char('0'))
+                 .arg(settings.endChar - 1, 4, 16, QLatin1Char('0')));
+    if (cell.width() <= 0 || cell.height() <= 0)
+        return; // the export's check names the missing cell
+
+    QImage picture;
+    int width = 0;
+    QString from;
+    // A character, U+XXXX, either with @FAMILY; else an image file. A file of
+    // that name is the image.
+    static const QRegularExpression named(QStringLiteral("^(?:U\\+([0-9A-Fa-f]{1,6})|(.))(?:@(.+))?$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = named.match(source);
+    const bool character = source.toUcs4().size() == 1 || (match.hasMatch() && !isFile(source));
+    if (character) {
+        uint glyph = 0;
+        if (source.toUcs4().size() == 1)
+            glyph = source.toUcs4().first();
+        else if (!match.captured(1).isEmpty())
+            glyph = match.captured(1).toUInt(nullptr, 16);
+        else
+            glyph = match.captured(2).toUcs4().value(0);
+        if (glyph < uint(MinStart) || glyph > 0xFFFE)
+            fail(QStringLiteral("--place %1: %2 is no character a font file can take (32 to U+FFFE).")
+                     .arg(place, codeName(glyph)));
+        QFont font = settings.font;
+        if (!match.captured(3).isEmpty())
+            font = QFont(installedFamilyOrFail(match.captured(3), place));
+        font = recordedFont(font, settings.pointSize);
+        if (!GlyphPresence(font).has(int(glyph)))
+            fail(QStringLiteral("--place %1: %2 has no character %3.")
+                     .arg(place, font.family(), codeName(glyph)));
+        picture = cellPictureOf(font, int(glyph), settings, cell);
+        width = measureGlyph(font, settings.pointSize, int(glyph), settings.antialias).width();
+        from = fontSourceName(font, int(glyph));
+    } else {
+        QByteArray bytes = readInputFile(source, MaxImageFileBytes, QStringLiteral("an image"));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QImage image = reader.read();
+        if (image.isNull())
+            fail(QStringLiteral("--place %1: the image %2 cannot be read: %3.")
+                     .arg(place, source, reader.errorString()));
+        picture = cellPictureOf(image, cell);
+        width = inkedWidth(picture);
+        from = QFileInfo(source).fileName();
+    }
+
+    CharEntry entry(compactGlyph(picture), settings.proportional ? width : cell.width(), from);
+    if (settings.keeps(code)) {
+        chars.set(code, entry);
+        return;
+    }
+    // A code the set leaves out comes back into the file, and the cell it
+    // may widen fits every custom character, as in the editor.
+    FontSettings wanted = settings;
+    wanted.leftOut.clearBit(code);
+    if (wanted.leftOut.count(true) == 0)
+        wanted.leftOut = QBitArray();
+    settle(wanted);
+    entry.width = settings.proportional ? width : cell.width();
+    chars.set(code, entry);
+    if (cell.width() <= 0 || cell.height() <= 0)
+        return;
+    for (int custom : chars.customCodes()) {
+        CharEntry fitted = chars[custom];
+        fitted.image = fittedGlyph(fitted.image, cell.width(), cell.height());
+        chars.set(custom, fitted);
+    }
 }
 
 } // namespace
@@ -195,10 +407,11 @@ int runMake(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Renders the codes START up to but not including END of an installed font and writes the "
-        "font file that the editor's \"Save...\" writes for the same font and settings, with no "
-        "custom characters. Merge and sharpen need --antialias; each trim is lowered to at most "
-        "half the measured cell, as the editor does."));
+        "Renders the codes START up to but not including END of an installed font, or the "
+        "characters of a set, and writes the font file that the editor's \"Save...\" writes for "
+        "the same font and settings, with the glyphs placed as its Character Set window places "
+        "them. Merge and sharpen need --antialias; each trim is lowered to at most half the "
+        "measured cell, as the editor does."));
     parser.addOptions({
         {QStringLiteral("font"),
          QStringLiteral("Font family, or a whole font description as \"vkftool info\" shows it."),
@@ -222,6 +435,19 @@ int runMake(const QStringList &arguments)
          QStringLiteral("RIGHT,BELOW")},
         {QStringLiteral("allow-substitute"),
          QStringLiteral("Accept the font Qt picks when the family is not installed.")},
+        {QStringLiteral("chars"),
+         QStringLiteral("The characters the device shows, as text: the range becomes the smallest "
+                        "that covers them, and every other code of it is saved empty and not "
+                        "measured for the cell. Instead of --range."),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("chars-file"),
+         QStringLiteral("The same characters from a UTF-8 text file."), QStringLiteral("FILE")},
+        {QStringLiteral("place"),
+         QStringLiteral("Puts a glyph at a code of the range as a custom character, fitted to the "
+                        "cell: SOURCE is a character or U+XXXX of this font, either with @FAMILY "
+                        "for another installed font, or an image file. Repeatable, applied in "
+                        "order after the set."),
+         QStringLiteral("CODE=SOURCE")},
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The font file to write."),
          QStringLiteral("OUT.vkf")},
         {QStringLiteral("from"),
@@ -230,7 +456,7 @@ int runMake(const QStringList &arguments)
         {QStringLiteral("list-sizes"), QStringLiteral("List the strikes of the --font and stop.")},
     });
     if (!parseCommand(parser, Command,
-                      QStringLiteral("--font FAMILY --size POINTS --range START-END [options] -o OUT.vkf\n"
+                      QStringLiteral("--font FAMILY --size POINTS (--range START-END | --chars TEXT) [options] -o OUT.vkf\n"
                                      "       vkftool make --from FONT.bdf -o OUT.vkf"),
                       arguments))
         return 0;
@@ -252,13 +478,23 @@ int runMake(const QStringList &arguments)
                        .arg(parser.positionalArguments().first()));
     const QString output = requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf"));
 
-    QStringList notes;
-    const vkf::ExportSettings settings = settledExportSettings(requestedSettings(parser, &notes), &notes);
+    QStringList strikeNotes;
+    FontSettings asked = requestedSettings(parser, &strikeNotes);
+    if (givesSet(parser))
+        asked = withCharacterSet(asked, requestedSet(parser));
+    // The steps of the editor in its order: the settings, the set, each
+    // glyph placed.
+    MadeFont made;
+    const QStringList notes = strikeNotes + settlingNotes(made.settle(asked));
+    for (const QString &place : parser.values(QStringLiteral("place")))
+        made.place(place);
+    const vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
     checkExportable(settings);
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);
+    const CharEntry *chars = made.chars.hasCustom() ? made.chars.data() : nullptr;
     writeOutput(output, [&](vkf::FileStream &out) {
-        const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, nullptr, &helpers);
+        const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, chars, &helpers);
         // Thrown out of the destination, which then drops what it has.
         if (outcome == vkf::SaveOutcome::OutOfMemory)
             fail(QStringLiteral("There is not enough memory to make %1.").arg(output));

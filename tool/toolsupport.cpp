@@ -7,6 +7,11 @@
 #include <QBuffer>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 void fail(const QString &sentence)
@@ -107,6 +112,51 @@ vkf::FontFileData readFontFile(const QString &path)
         fail(QStringLiteral("There is not enough memory to read %1.").arg(path));
     }
     fail(vkf::refusalSentence(data, path));
+}
+
+QByteArray readInputFile(const QString &path, qint64 limit, const QString &kind)
+{
+    const QByteArray name = pathArgument(path).native();
+    const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle < 0)
+        fail(QStringLiteral("Could not read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(handle, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int cause = errno;
+            ::close(handle);
+            fail(QStringLiteral("Could not read %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(cause))));
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+        if (bytes.size() > limit) {
+            ::close(handle);
+            fail(QStringLiteral("%1 goes on past %2 bytes, longer than %3 can be.").arg(path).arg(limit).arg(kind));
+        }
+    }
+    ::close(handle);
+    return bytes;
+}
+
+qsizetype firstNonUtf8Byte(const QByteArray &bytes, uchar *byte)
+{
+    // argumentText() keeps each such byte as a code unit of its own, which
+    // valid UTF-8 never gives; the text before it is the bytes themselves.
+    const QString text = vkf::argumentText(bytes);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        if (unit >= 0xdc80 && unit <= 0xdcff && !(at > 0 && text.at(at - 1).isHighSurrogate())) {
+            const qsizetype offset = text.left(at).toUtf8().size();
+            *byte = uchar(bytes.at(offset));
+            return offset;
+        }
+    }
+    return -1;
 }
 
 void writeOutput(const QString &path, const QByteArray &bytes)

@@ -117,11 +117,12 @@ void SettingsCommand::redo()
 bool SettingsCommand::mergeWith(const QUndoCommand *other)
 {
     // Numbers change a step at a time: one run is one step. A check box's
-    // every click is a step.
+    // every click is a step, and so is every change of the codes kept.
     using Field = FontDocument::Field;
     const auto *next = static_cast<const SettingsCommand *>(other);
     const bool number = field != Field::Antialias && field != Field::Merge && field != Field::Sharpen
-                        && field != Field::Proportional && field != Field::Center;
+                        && field != Field::Proportional && field != Field::Center
+                        && field != Field::CodeSet;
     if (!number || next->field != field)
         return false;
     after = next->after;

@@ -346,6 +346,22 @@ void FontDocument::placeGlyph(int code, const QImage &picture, int width, const 
     after.image = compactGlyph(picture);
     after.width = current.proportional ? width : cellSize.width();
     after.source = source;
+    if (isLeftOut(code)) {
+        // A glyph at a code the file leaves out would be saved empty: the
+        // code comes back in the same step, and the cell it may widen fits
+        // every custom character.
+        FontSettings wanted = current;
+        wanted.leftOut.clearBit(code);
+        if (wanted.leftOut.count(true) == 0)
+            wanted.leftOut = QBitArray();
+        pushStoreStep(stepText("Place glyph"), [this, wanted, code, after, width]() mutable {
+            applySettings(wanted);
+            after.width = current.proportional ? width : cellSize.width();
+            store.set(code, after);
+            resizeChars();
+        });
+        return;
+    }
     if (after == store[code])
         return;
     push(new CharCommand(this, code, store[code], std::move(after), stepText("Place glyph")));

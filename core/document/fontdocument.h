@@ -111,7 +111,7 @@ public:
                     int stroke = 0);
     // Puts a picture made for the cell (see glyphplacement.h) at a code as
     // its custom character with the glyph's own width, noting where it came
-    // from: one step.
+    // from: one step. A code left out of the file is taken back in it.
     void placeGlyph(int code, const QImage &picture, int width, const QString &source);
     // The codes with a placed glyph, in code order.
     QList<int> placedCodes() const;
