@@ -1221,14 +1221,24 @@ void EditorTest::editorPressOnMissingCodeAsks()
     QCOMPARE(previewPicture(in), before);
 }
 
-// The editor's area grows into its group before it scrolls: once it
-// scrolls, nothing else of the group takes room from it.
+// The editor's area takes the room of its group, a small editor in its
+// middle, and scrolls only once nothing else of the group has room to give.
 void EditorTest::editorTakesItsGroupsRoom()
 {
-    auto window = makeDejaVuWindow(40);
+    auto window = makeDejaVuWindow(8);
+    // Room to spare in the group's width.
+    window->resize(780, 600);
     showSettled(*window);
+    MainWindowAccess in(*window);
     QScrollArea *area = editorArea(*window);
     QVERIFY(area);
+    const QSize editor = in.charBox()->size();
+    QVERIFY2(area->width() > editor.width() + 20,
+             qPrintable(QStringLiteral("%1 x %2").arg(area->width()).arg(area->height())));
+
+    in.ui().fontSizeSB->setValue(60);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(area->verticalScrollBar()->maximum() > 0);
     const auto *column = window->findChild<QVBoxLayout *>(QStringLiteral("verticalLayout_7"));
     QVERIFY(column);

@@ -120,6 +120,8 @@ private slots:
     void widthLineOfFontCharacter();
     void spinBoxOffWithoutProportionalSpacing_data();
     void spinBoxOffWithoutProportionalSpacing();
+    void disabledWidthBoxShowsStoredWidth_data();
+    void disabledWidthBoxShowsStoredWidth();
     void customCharacterInProportionalMode();
     void shrunkCellCutsStoredWidth();
     void redrawLeavesNoFontMerging_data();
@@ -486,6 +488,46 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing()
     access.ui().proportionalCB->setChecked(true);
     QVERIFY(spin->isEnabled());
     QCOMPARE(spin->value(), width - 1);
+}
+
+void PreviewTest::disabledWidthBoxShowsStoredWidth_data()
+{
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<int>("left");  // trim
+    QTest::addColumn<int>("right"); // trim
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("measured"); // the font's width, else the trimmed cell's
+
+    QTest::newRow("fixed, trimmed") << false << 1 << 2 << int('B') << false;
+    QTest::newRow("proportional, narrower than the trimmed cell") << true << 1 << 1 << int('i') << true;
+    QTest::newRow("proportional, cut to the trimmed cell") << true << 2 << 2 << int('W') << false;
+}
+
+// A character of the font has no width of its own: the box shows the one a
+// save stores, within the trims.
+void PreviewTest::disabledWidthBoxShowsStoredWidth()
+{
+    QFETCH(bool, proportional);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, code);
+    QFETCH(bool, measured);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    ui.proportionalCB->setChecked(proportional);
+    ui.TrimLeftSB->setValue(left);
+    ui.TrimRightSB->setValue(right);
+    pressCode(access, code);
+
+    const int trimmed = access.document().maxCharWidth() - left - right;
+    const int width = measureGlyph(dejaVuSans(), 8, code, false).width();
+    QVERIFY(measured ? width < trimmed : width > trimmed || !proportional);
+    QSpinBox *spin = ui.custCharPropWidthSB;
+    QVERIFY(!spin->isEnabled());
+    QCOMPARE(spin->value(), measured ? width : trimmed);
+    // Shown, never stored.
+    QVERIFY(!access.document().charAt(code).custom());
 }
 
 void PreviewTest::customCharacterInProportionalMode()

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,22 @@ bool dropOn(MainWindow &window, const QStringList &paths)
     QApplication::sendEvent(&window, &drop);
     return true;
 }
+
+// The kernel's own file system of processes mounted over a folder.
+struct KernelFs
+{
+    explicit KernelFs(const QString &folder) : path(QFile::encodeName(folder))
+    {
+        mounted = ::mount("proc", path.constData(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+    }
+    ~KernelFs()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+    QByteArray path;
+    bool mounted = false;
+};
 
 // A window with a file at hand, just saved.
 std::unique_ptr<MainWindow> windowWithFile(const QString &path)
@@ -473,6 +490,8 @@ void SessionTest::dialogFolder_data()
     for (const char *folder : {"/proc/self", "/sys/kernel", "/dev/shm"})
         QTest::addRow("%s remembered", folder) << QString::fromLatin1(folder) << none << none << true;
     QTest::newRow("a folder since removed") << QStringLiteral("removed") << none << none << true;
+    QTest::newRow("the kernel's file system elsewhere") << QStringLiteral("proc mounted") << none
+                                                        << none << true;
 }
 
 // The file dialogs open in the last folder where a save or a load
@@ -486,7 +505,14 @@ void SessionTest::dialogFolder()
 
     QTemporaryDir dir;
     QTemporaryDir other;
-    if (remembered == QLatin1String("removed")) {
+    std::unique_ptr<KernelFs> kernelFs;
+    if (remembered == QLatin1String("proc mounted")) {
+        kernelFs = std::make_unique<KernelFs>(other.path());
+        if (!kernelFs->mounted)
+            QSKIP("mounting a file system is not allowed here");
+        remembered = other.path();
+        editorSettings().setValue(QStringLiteral("files/folder"), remembered);
+    } else if (remembered == QLatin1String("removed")) {
         remembered = other.filePath(QStringLiteral("gone"));
         QVERIFY(QDir().mkdir(remembered));
         editorSettings().setValue(QStringLiteral("files/folder"), remembered);
