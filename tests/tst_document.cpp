@@ -1,9 +1,11 @@
 // The font document without any window: its settling rules, its history
 // and the history's memory bound, its modified state and its files.
 
+#include "core/document/characterset.h"
 #include "core/document/fontdocument.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/render/glyph.h"
 #include "tests/support/testfonts.h"
 
 #include <QFile>
@@ -122,6 +124,7 @@ QString difference(const State &a, const State &b)
     note(s.trims.right == t.trims.right, "trimRight");
     note(s.spaceRight == t.spaceRight, "spaceRight");
     note(s.spaceBelow == t.spaceBelow, "spaceBelow");
+    note(s.leftOut == t.leftOut, "leftOut");
     note(a.settings == b.settings, "settings ==");
     note(a.cell == b.cell, "cell");
     if (a.entries.size() != b.entries.size()) {
@@ -202,7 +205,15 @@ private slots:
     void saveAndLoad();
     void refusedLoad_data();
     void refusedLoad();
+    void saveFailure_data();
+    void saveFailure();
     void documentsAreIndependent();
+    void missingCodeDrawnBlank_data();
+    void missingCodeDrawnBlank();
+    void leftOutCell_data();
+    void leftOutCell();
+    void leftOutRoundTrip_data();
+    void leftOutRoundTrip();
 
 private:
     QString path(const QString &name) const { return files.filePath(name); }
@@ -369,8 +380,12 @@ void DocumentTest::documentSettles_data()
                                                  s.font = recordedFont(s.font, 99);
                                              })
                                           << 1;
+    // The run comes back to the start it began at: no step at all.
     QTest::newRow("start below its limit")
-        << all({field(Field::Start, 40), field(Field::Start, 10)}) << unchanged << 1;
+        << all({field(Field::Start, 40), field(Field::Start, 10)}) << unchanged << 0;
+    QTest::newRow("a run back where it started")
+        << all({field(Field::TrimTop, 2), field(Field::TrimTop, 1), field(Field::TrimTop, 0)})
+        << unchanged << 0;
     QTest::newRow("end outside its limits")
         << all({field(Field::End, 50), field(Field::Start, 100), field(Field::End, 70000)})
         << SettingsExpectation([](FontSettings &s, QSize) {
@@ -386,11 +401,19 @@ void DocumentTest::documentSettles_data()
                s.spaceBelow = 2;
            })
         << 2;
+    // A start typed at or past the end takes the end along.
     QTest::newRow("start at the end") << field(Field::Start, 126)
                                       << SettingsExpectation([](FontSettings &s, QSize) {
-                                             s.startChar = 125;
+                                             s.startChar = 126;
+                                             s.endChar = 127;
                                          })
                                       << 1;
+    QTest::newRow("start past the end") << field(Field::Start, 500)
+                                        << SettingsExpectation([](FontSettings &s, QSize) {
+                                               s.startChar = 500;
+                                               s.endChar = 501;
+                                           })
+                                        << 1;
     QTest::newRow("end moved below the start")
         << all({field(Field::End, 300), field(Field::Start, 200), field(Field::End, 150)})
         << SettingsExpectation([](FontSettings &s, QSize) {
@@ -488,6 +511,19 @@ void DocumentTest::undoAndRedo_data()
         << someCustoms
         << sansMono(12, true)
         << 1 << QStringLiteral("Choose font") << noCode << -4;
+
+    QTest::newRow("Apply character set")
+        << someCustoms << DocumentScript([](FontDocument &d) {
+               d.applyCharacterSet(characterSetOf(QStringLiteral("0123456789:\u00b0C")));
+           })
+        << 1 << QStringLiteral("Apply character set") << noCode << 0;
+    QTest::newRow("Leave out characters")
+        << nothing << DocumentScript([](FontDocument &d) { d.setLeftOut({'A', 'W'}, true); }) << 1
+        << QStringLiteral("Leave out characters") << noCode << 0;
+    QTest::newRow("Take back characters")
+        << DocumentScript([](FontDocument &d) { d.setLeftOut({'A', 'W'}, true); })
+        << DocumentScript([](FontDocument &d) { d.setLeftOut({'W'}, false); }) << 1
+        << QStringLiteral("Take back characters") << noCode << 0;
 
     QTest::newRow("first edit makes custom")
         << nothing << inked('A', 1, QStringLiteral("Invert")) << 1 << QStringLiteral("Invert")
@@ -667,8 +703,9 @@ void DocumentTest::modifiedState_data()
         << all({field(Field::TrimTop, 2), field(Field::TrimTop, 0)}) << false;
     QTest::newRow("option undone") << all({field(Field::Center, 1), undo}) << false;
     QTest::newRow("character edit") << edit << true;
+    // The store is as saved again, whatever the history holds.
     QTest::newRow("character edit and revert")
-        << all({edit, [](FontDocument &d) { d.revertChar('A'); }}) << true;
+        << all({edit, [](FontDocument &d) { d.revertChar('A'); }}) << false;
     QTest::newRow("character edit undone") << all({edit, undo}) << false;
     QTest::newRow("character edit undone and redone") << all({edit, undo, redo}) << true;
     QTest::newRow("saved") << all({edit, save}) << false;
@@ -680,6 +717,12 @@ void DocumentTest::modifiedState_data()
     QTest::newRow("setting made again after undoing past the save")
         << all({field(Field::Center, 1), save, undo, field(Field::Center, 1)}) << false;
     QTest::newRow("loaded") << all({edit, save, inked('B', 2), load}) << false;
+    // Each size step fits the custom character anew: new pictures, even
+    // where the size comes back.
+    const DocumentScript sizesThereAndBack = all({field(Field::PointSize, 12), field(Field::PointSize, 8)});
+    QTest::newRow("size step and back by hand") << all({edit, save, sizesThereAndBack}) << true;
+    QTest::newRow("size steps undone to the save")
+        << all({edit, save, sizesThereAndBack, undo, undo}) << false;
 }
 
 void DocumentTest::modifiedState()
@@ -758,6 +801,7 @@ void DocumentTest::refusedLoad_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("refusal"); // after the file's name
 
     const auto source = dejaVuDocument();
     inked('A', 1)(*source);
@@ -767,21 +811,32 @@ void DocumentTest::refusedLoad_data()
     badMagic[vkf::MagicOffset] = 'X';
     QByteArray otherVersion = good;
     otherVersion[vkf::VersionOffset] = char(vkf::Version + 1);
-    QTest::newRow("bad magic") << badMagic << int(FontDocument::LoadResult::Invalid);
-    QTest::newRow("other version") << otherVersion << int(FontDocument::LoadResult::Invalid);
+    const int invalid = int(FontDocument::LoadResult::Invalid);
+    QTest::newRow("bad magic") << badMagic << invalid
+                               << QStringLiteral(" is not a font file: it does not begin with \"VKFT\".");
+    QTest::newRow("other version")
+        << otherVersion << invalid
+        << QStringLiteral(" is a font file of version 106, but only version 105 can be read.");
     QTest::newRow("truncated records")
-        << good.left(good.size() - 1) << int(FontDocument::LoadResult::Invalid);
-    QTest::newRow("truncated header") << good.left(vkf::HeaderSize - 1)
-                                      << int(FontDocument::LoadResult::Invalid);
-    QTest::newRow("missing") << QByteArray() << int(FontDocument::LoadResult::Unreadable);
+        << good.left(good.size() - 1) << invalid
+        << QStringLiteral(" is truncated: its header announces %1 bytes, but it has only %2.")
+               .arg(good.size())
+               .arg(good.size() - 1);
+    QTest::newRow("truncated header")
+        << good.left(vkf::HeaderSize - 1) << invalid
+        << QStringLiteral(" is not a font file: it has 148 bytes, fewer than the 149 of a header.");
+    QTest::newRow("missing") << QByteArray() << int(FontDocument::LoadResult::Unreadable)
+                             << QString();
 }
 
 void DocumentTest::refusedLoad()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, outcome);
+    QFETCH(QString, refusal);
 
-    const QString refused = path(QStringLiteral("refused-%1.vkf").arg(QTest::currentDataTag()));
+    const QString name = QStringLiteral("refused-%1.vkf").arg(QTest::currentDataTag());
+    const QString refused = path(name);
     if (!bytes.isEmpty())
         QVERIFY(writeAll(refused, bytes));
 
@@ -799,7 +854,11 @@ void DocumentTest::refusedLoad()
     QSignalSpy changed(document.get(), &FontDocument::changed);
     QSignalSpy modified(document.get(), &FontDocument::modifiedChanged);
     QSignalSpy renamed(document.get(), &FontDocument::fileNameChanged);
-    QCOMPARE(int(document->load(refused).outcome), outcome);
+    const FontDocument::LoadResult result = document->load(refused);
+    QCOMPARE(int(result.outcome), outcome);
+    // Which file and why, with the figures of the bytes read.
+    if (!refusal.isEmpty())
+        QCOMPARE(result.refusal, name + refusal);
 
     QCOMPARE(difference(stateOf(*document), before), QString());
     QCOMPARE(document->history()->count(), count);
@@ -838,6 +897,186 @@ void DocumentTest::documentsAreIndependent()
     other->undo();
     QCOMPARE(difference(stateOf(*one), oneAfter), QString());
     QCOMPARE(one->history()->index(), 4);
+}
+
+void DocumentTest::saveFailure_data()
+{
+    QTest::addColumn<QString>("target"); // in the test's folder
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("no such folder") << QStringLiteral("none/out.vkf")
+                                    << QStringLiteral("Could not create out.vkf: no such file or directory.");
+    QTest::newRow("folder is a file") << QStringLiteral("plain/out.vkf")
+                                      << QStringLiteral("Could not create out.vkf: not a directory.");
+}
+
+// A save that cannot create its file says which and why, and changes nothing.
+void DocumentTest::saveFailure()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, failure);
+    QVERIFY(writeAll(path(QStringLiteral("plain")), "a file, not a folder"));
+
+    const auto document = dejaVuDocument();
+    inked('A', 1)(*document);
+    QSignalSpy renamed(document.get(), &FontDocument::fileNameChanged);
+    QCOMPARE(document->save(path(target)), FontDocument::SaveResult::CannotCreate);
+    QCOMPARE(document->saveFailure(), failure);
+    QVERIFY(document->isModified());
+    QCOMPARE(document->fileName(), QString());
+    QCOMPARE(renamed.count(), 0);
+
+    // A save that succeeds leaves no failure behind.
+    QCOMPARE(document->save(path(QStringLiteral("written.vkf"))), FontDocument::SaveResult::Written);
+    QCOMPARE(document->saveFailure(), QString());
+}
+
+void DocumentTest::missingCodeDrawnBlank_data()
+{
+    QTest::addColumn<int>("code");
+    // The font draws its box for a glyph it lacks.
+    QTest::newRow("private use") << NotInDejaVu;
+    // Other fonts of the machine have it: none may stand in.
+    QTest::newRow("CJK ideograph") << 0x4E00;
+}
+
+// What the editor shows of a code the font lacks is what a file would hold
+// of it: nothing. Once custom, the character is its own picture.
+void DocumentTest::missingCodeDrawnBlank()
+{
+    QFETCH(int, code);
+    const auto document = dejaVuDocument(12);
+    QVERIFY(!fontHas(document->currentFont(), code));
+    QVERIFY(document->isMissing(code));
+
+    QImage white(document->cell(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage drawn = document->renderChar(code);
+    QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), white);
+    // Whatever the anti-aliased drawing would be.
+    document->setField(Field::Antialias, 1);
+    white = QImage(document->cell(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(document->renderChar(code).convertToFormat(QImage::Format_RGB32), white);
+
+    QVERIFY(document->createBlankChar(code));
+    inked(code, 3)(*document);
+    QCOMPARE(document->renderChar(code).convertToFormat(QImage::Format_RGB32),
+             document->charAt(code).image.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(document->renderChar(code) != white);
+}
+
+void DocumentTest::leftOutCell_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("antialias");
+
+    // Digits, a colon, degrees and C: a thermometer's characters.
+    const QString thermometer = QStringLiteral("0123456789:\u00b0C");
+    QTest::newRow("thermometer") << thermometer << false;
+    QTest::newRow("thermometer, anti-aliased") << thermometer << true;
+    // Far apart: a range of thousands, three characters kept.
+    QTest::newRow("far apart") << QStringLiteral("i.\u2026") << false;
+}
+
+// A character set makes the range that covers it, leaves out every other
+// code, and the cell is that of the kept characters alone.
+void DocumentTest::leftOutCell()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, antialias);
+    const auto document = dejaVuDocument(12);
+    document->setField(Field::Antialias, antialias);
+    document->markUnmodified();
+    const CharacterSet set = characterSetOf(text);
+    QVERIFY(!set.empty());
+
+    document->applyCharacterSet(set);
+
+    const FontSettings &s = document->settings();
+    QCOMPARE(s.startChar, set.codes.first());
+    QCOMPARE(s.endChar, qMax(set.codes.last() + 1, SettingLimits::MinEnd));
+    for (int code = s.startChar; code < s.endChar; ++code) {
+        QCOMPARE(document->isLeftOut(code), !set.codes.contains(code));
+    }
+    QCOMPARE(document->history()->count(), 1);
+    QCOMPARE(document->history()->text(0), QStringLiteral("Apply character set"));
+    QVERIFY(document->isModified());
+
+    QSize kept(-1, -1);
+    for (int code : set.codes)
+        kept = kept.expandedTo(measureGlyph(dejaVuSans(12), 12, code, antialias));
+    QCOMPARE(document->cell(), kept);
+    // The codes left out would have set another cell.
+    QVERIFY(measureCell(dejaVuSans(12), 12, s.startChar, s.endChar, antialias) != kept);
+    QCOMPARE(document->exportSettings().maxCharWidth, kept.width());
+}
+
+void DocumentTest::leftOutRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("custom");
+
+    // Every code of the range in the font.
+    QTest::newRow("letters") << QStringLiteral("HELO") << int('L');
+    // Across the controls 0x7F to 0x9F, which the font lacks, and with a
+    // code of the set that it lacks too: both are saved empty, yet neither
+    // can be told from a record the font would fill.
+    QTest::newRow("thermometer") << QStringLiteral("0123456789:\u00b0C") + QChar(NotInDejaVu)
+                                 << int('7');
+}
+
+// A set saved and loaded again: the same codes left out, the same bytes
+// saved, and every code left out an empty record.
+void DocumentTest::leftOutRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(int, custom);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString first = path(tag + QStringLiteral(".vkf"));
+    const QString second = path(tag + QStringLiteral("-again.vkf"));
+    const CharacterSet set = characterSetOf(text);
+    const auto saved = dejaVuDocument(12);
+    saved->applyCharacterSet(set);
+    inked(custom, 2)(*saved);
+    QCOMPARE(saved->save(first), FontDocument::SaveResult::Written);
+    const QByteArray bytes = readAll(first);
+
+    vkf::FontFileData file;
+    QVERIFY(file.parse(bytes));
+    const vkf::FontFileHeader &header = file.header();
+    QCOMPARE(int(header.startChar), set.codes.first());
+    QCOMPARE(int(header.endChar), qMax(set.codes.last() + 1, SettingLimits::MinEnd));
+    const int pixels = int(header.cellWidth) * int(header.cellHeight);
+    for (int code = header.startChar; code < header.endChar; ++code) {
+        const vkf::CharRecord record = file.record(code);
+        const bool kept = set.codes.contains(code) && fontHas(saved->currentFont(), code);
+        QCOMPARE(record.holdsCharacter(), kept);
+        if (kept)
+            continue;
+        QCOMPARE(int(record.status), int(vkf::StatusNone));
+        QCOMPARE(int(record.charWidth), 0);
+        for (int n = 0; n < pixels; ++n)
+            QCOMPARE(record.ink(n), 0);
+    }
+    QCOMPARE(int(file.record(custom).status), int(vkf::StatusCustom));
+
+    FontDocument loaded;
+    QCOMPARE(loaded.load(first).outcome, FontDocument::LoadResult::Loaded);
+    // An empty record of a code the font has was left out; one of a code
+    // it lacks is a code it lacks.
+    bool lacking = false;
+    for (int code = header.startChar; code < header.endChar; ++code) {
+        const bool has = fontHas(saved->currentFont(), code);
+        lacking = lacking || !has;
+        QCOMPARE(loaded.isLeftOut(code), saved->isLeftOut(code) && has);
+    }
+    if (!lacking)
+        QCOMPARE(loaded.settings().leftOut, saved->settings().leftOut);
+    QCOMPARE(loaded.cell(), saved->cell());
+    QVERIFY(!loaded.isModified());
+    QCOMPARE(loaded.save(second), FontDocument::SaveResult::Written);
+    QCOMPARE(readAll(second), bytes);
 }
 
 QTEST_MAIN(DocumentTest)

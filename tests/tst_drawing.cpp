@@ -12,7 +12,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollArea>
 #include <QTimer>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -88,6 +92,23 @@ QImage quantized(QImage image)
     return image;
 }
 
+// The names of the actions of the menu that opens next, which is then closed.
+QStringList *watchNextMenu()
+{
+    auto *shown = new QStringList;
+    QTimer::singleShot(0, [shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                *shown << action->objectName();
+        }
+        menu->close();
+    });
+    return shown;
+}
+
 } // namespace
 
 class DrawingTest : public QObject
@@ -111,6 +132,15 @@ private slots:
     void mouseMapping();
     void wheelZoomSteps();
     void editorMenu();
+    void menuFromTheEditorsGroup_data();
+    void menuFromTheEditorsGroup();
+    void zoomLabelAndReset_data();
+    void zoomLabelAndReset();
+    void focusFrame();
+    void pressBetweenScreenPixels_data();
+    void pressBetweenScreenPixels();
+    void drawnInTheScreensPixels();
+    void pasteWithoutPicture();
 };
 
 void DrawingTest::initTestCase()
@@ -564,6 +594,188 @@ void DrawingTest::editorMenu()
     QVERIFY(box->isPainting());
     drag(box, Qt::LeftButton, at, at);
     QCOMPARE(grayLevel(storedImage(in, 'A').pixel(1, 1)), vkf::grayForInk(3));
+}
+
+void DrawingTest::menuFromTheEditorsGroup_data()
+{
+    QTest::addColumn<QString>("target"); // a widget of the editor's group, or the group itself
+    QTest::addColumn<QPoint>("at");      // where in it
+
+    QTest::newRow("the hint below the editor") << QStringLiteral("label_18") << QPoint(5, 5);
+    QTest::newRow("the selected code's label") << QStringLiteral("selectedL") << QPoint(5, 5);
+    QTest::newRow("Revert's row") << QStringLiteral("groupBox_2") << QPoint(3, -3);
+}
+
+// The editor's menu opens from a right-click anywhere in its group, not only
+// on the editor's spare pixels; the group and the hint say so.
+void DrawingTest::menuFromTheEditorsGroup()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, at);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    auto *widget = window->findChild<QWidget *>(target);
+    QVERIFY(widget);
+    // Negative: from the bottom left corner.
+    if (at.y() < 0)
+        at = QPoint(at.x(), widget->height() + at.y());
+
+    std::unique_ptr<QStringList> shown(watchNextMenu());
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &request);
+
+    for (const char *name : {"stepModeAction", "inkLevel7Action", "clearCharAction", "copyCharAction",
+                             "zoomInAction", "zoomResetAction"})
+        QVERIFY2(shown->contains(QLatin1String(name)), qPrintable(shown->join(u' ')));
+
+    const QString hint = in.ui().label_18->toolTip();
+    QVERIFY2(hint.contains(QStringLiteral("Right-click")) && hint.contains(QStringLiteral("menu")),
+             qPrintable(hint));
+    QCOMPARE(in.ui().groupBox_2->toolTip(), hint);
+}
+
+void DrawingTest::zoomLabelAndReset_data()
+{
+    QTest::addColumn<int>("zoomSteps"); // Ctrl+plus (positive) or Ctrl+minus
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("at start") << 0 << QStringLiteral("10 x");
+    QTest::newRow("one in") << 1 << QStringLiteral("12 x");
+    QTest::newRow("all the way out") << -9 << QStringLiteral("2 x");
+}
+
+// The editor's zoom shows in its corner; Ctrl+0 goes back to 10 x.
+void DrawingTest::zoomLabelAndReset()
+{
+    QFETCH(int, zoomSteps);
+    QFETCH(QString, shown);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    auto *area = window->findChild<QScrollArea *>(QStringLiteral("charBoxSA"));
+    QVERIFY(area);
+    auto *label = area->findChild<QLabel *>(QStringLiteral("editorZoomL"));
+    QVERIFY(label);
+    for (int i = 0; i < std::abs(zoomSteps); ++i)
+        QTest::keySequence(window.get(), zoomSteps > 0 ? QKeySequence(Qt::CTRL | Qt::Key_Plus)
+                                                       : QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QCOMPARE(label->text(), shown);
+    QVERIFY(label->isVisibleTo(window.get()));
+
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(label->text(), QStringLiteral("10 x"));
+    QCOMPARE(in.charBox()->size(), in.document().cell() * 10);
+}
+
+// While the editor has the keyboard (and its keys work), a frame says so.
+void DrawingTest::focusFrame()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    auto *area = window->findChild<QScrollArea *>(QStringLiteral("charBoxSA"));
+    QVERIFY(area);
+    const QColor highlight = area->palette().color(QPalette::Highlight);
+    // The frame's corner, clear of the editor in the middle.
+    const auto corner = [area] { return area->grab().toImage().pixelColor(0, 0); };
+
+    in.ui().startSB->setFocus();
+    QVERIFY(corner() != highlight);
+    in.charBox()->setFocus();
+    QVERIFY(in.charBox()->hasFocus());
+    QCOMPARE(corner(), highlight);
+    in.ui().startSB->setFocus();
+    QVERIFY(corner() != highlight);
+}
+
+void DrawingTest::pressBetweenScreenPixels_data()
+{
+    QTest::addColumn<QPointF>("at");  // in the editor, at 10 x
+    QTest::addColumn<QPoint>("pixel"); // the glyph pixel it edits
+
+    // At 200 % a physical pixel lies at a half position of the logical ones.
+    QTest::newRow("half past the last of a pixel") << QPointF(19.5, 5.0) << QPoint(1, 0);
+    QTest::newRow("half past the last row") << QPointF(5.0, 29.5) << QPoint(0, 2);
+    QTest::newRow("on the next pixel's first") << QPointF(20.0, 5.0) << QPoint(2, 0);
+}
+
+// A press edits the pixel it is drawn in: positions are rounded down.
+void DrawingTest::pressBetweenScreenPixels()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QPoint, pixel);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    pressCode(in, 'A');
+    const QSize cell = in.document().cell();
+    makeCustom(in.document(), 'A', white(cell.width(), cell.height()), cell.width());
+    CharBox *box = in.charBox();
+
+    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+
+    QImage expected = white(cell.width(), cell.height());
+    expected.setPixel(pixel, qRgb(223, 223, 223));
+    QCOMPARE(storedImage(in, 'A'), expected);
+}
+
+// At 200 % the editor's picture has a screen pixel for each of its own: a
+// grid line one screen pixel wide, not two. The scale is the process's, so
+// the check runs in a process of its own at that scale.
+void DrawingTest::drawnInTheScreensPixels()
+{
+    if (qApp->devicePixelRatio() < 2) {
+        QProcess scaled;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        scaled.setProcessEnvironment(environment);
+        scaled.setProcessChannelMode(QProcess::MergedChannels);
+        scaled.start(QCoreApplication::applicationFilePath(), {QStringLiteral("drawnInTheScreensPixels")});
+        QVERIFY(scaled.waitForFinished(60000));
+        const QByteArray output = scaled.readAll();
+        QVERIFY2(scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : DrawingTest::drawnInTheScreensPixels()"), output.constData());
+        return;
+    }
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    CharBox *box = in.charBox();
+    QCOMPARE(box->devicePixelRatioF(), 2.0);
+    const QSize cell = in.document().cell();
+    const QPixmap picture = box->pixmap();
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    QCOMPARE(picture.size(), cell * 20);
+    QCOMPARE(picture.deviceIndependentSize().toSize(), cell * 10);
+    // The grid on a block's left edge, and the space to its right.
+    const QImage image = picture.toImage();
+    QCOMPARE(QColor(image.pixel(20, 3)), QColor(Qt::lightGray));
+    QCOMPARE(QColor(image.pixel(21, 3)), QColor(Qt::white));
+}
+
+// Ctrl+V with no picture on the clipboard says so where the hint is, and
+// changes nothing.
+void DrawingTest::pasteWithoutPicture()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    pressCode(in, 'A');
+    QGuiApplication::clipboard()->setText(QStringLiteral("not a picture"));
+    const int steps = in.document().history()->count();
+
+    in.charBox()->setFocus();
+    QTest::keySequence(window.get(), QKeySequence::Paste);
+
+    QCOMPARE(in.ui().label_18->text(), QStringLiteral("(the clipboard holds no picture)"));
+    QCOMPARE(in.document().history()->count(), steps);
+    QVERIFY(!in.document().charAt('A').custom());
 }
 
 QTEST_MAIN(DrawingTest)

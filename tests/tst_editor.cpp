@@ -9,6 +9,7 @@
 #include "core/render/glyph.h"
 #include "core/render/gray.h"
 
+#include <QBoxLayout>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QScrollArea>
@@ -158,6 +159,14 @@ private slots:
     void pressOnScrolledEditor();
     void keyboardSelection_data();
     void keyboardSelection();
+    void currentCellNamesACode_data();
+    void currentCellNamesACode();
+    void highlightStaysAfterAnEdit();
+    void arrowKeysOverTheEditor_data();
+    void arrowKeysOverTheEditor();
+    void editorPressOnMissingCodeAsks_data();
+    void editorPressOnMissingCodeAsks();
+    void editorTakesItsGroupsRoom();
     void rangeChangeSelectsFirstShown_data();
     void rangeChangeSelectsFirstShown();
     void windowsAreIndependent_data();
@@ -990,27 +999,33 @@ void EditorTest::keyboardSelection_data()
     QTest::addColumn<int>("answer"); // to the question, if one is asked
     QTest::addColumn<int>("selected");
     QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("created"); // a blank character made for CjkExtA + 1
 
     using K = QList<int>;
     // The row: two codes the font lacks, then hexagrams from HexagramStart,
     // the one at HexagramStart + 2 custom; HexagramStart selected.
-    QTest::newRow("present") << K{Qt::Key_Right} << 0 << HexagramStart + 1 << false;
-    QTest::newRow("custom") << K{Qt::Key_Right, Qt::Key_Right} << 0 << HexagramStart + 2 << false;
-    QTest::newRow("missing, no key") << K{Qt::Key_Left} << 0 << HexagramStart << false;
-    QTest::newRow("missing, Enter, Ok")
-            << K{Qt::Key_Left, Qt::Key_Return} << int(QMessageBox::Ok) << CjkExtA + 1 << true;
-    QTest::newRow("missing, Space, Cancel")
-            << K{Qt::Key_Left, Qt::Key_Space} << int(QMessageBox::Cancel) << HexagramStart << true;
+    QTest::newRow("present") << K{Qt::Key_Right} << 0 << HexagramStart + 1 << false << false;
+    QTest::newRow("custom") << K{Qt::Key_Right, Qt::Key_Right} << 0 << HexagramStart + 2 << false
+                            << false;
+    // Shown blank, without the question.
+    QTest::newRow("missing, no key") << K{Qt::Key_Left} << 0 << CjkExtA + 1 << false << false;
+    QTest::newRow("missing, Enter, Ok") << K{Qt::Key_Left, Qt::Key_Return} << int(QMessageBox::Ok)
+                                        << CjkExtA + 1 << true << true;
+    QTest::newRow("missing, Space, Cancel") << K{Qt::Key_Left, Qt::Key_Space}
+                                            << int(QMessageBox::Cancel) << HexagramStart << true
+                                            << false;
 }
 
 // Moving the table's current cell with the keyboard selects as a press
-// does, but a missing character only with Enter or Space, after the question.
+// does; a missing character is shown blank, and made only with Enter or
+// Space, after the question.
 void EditorTest::keyboardSelection()
 {
     QFETCH(QList<int>, keys);
     QFETCH(int, answer);
     QFETCH(int, selected);
     QFETCH(bool, asked);
+    QFETCH(bool, created);
 
     auto window = makeDejaVuWindow();
     MainWindowAccess in(*window);
@@ -1033,13 +1048,204 @@ void EditorTest::keyboardSelection()
     QVERIFY(answers.unexpected().isEmpty());
     QCOMPARE(in.selectedChar(), selected);
     QCOMPARE(in.ui().selectedL->text(), selectedText(selected));
-    // The editor shows the character selected.
-    const int expectedGray = selected == HexagramStart + 2 ? 0
+    // The editor shows the character selected, black at its stored level.
+    const int expectedGray = selected == HexagramStart + 2 ? 31
                              : selected == CjkExtA + 1     ? 255
                                                            : -1;
     if (expectedGray >= 0)
         QCOMPARE(grayAt(previewPicture(in), 5, 5), expectedGray);
-    QCOMPARE(in.document().charAt(CjkExtA + 1).custom(), selected == CjkExtA + 1);
+    QCOMPARE(in.document().charAt(CjkExtA + 1).custom(), created);
+    // The table's current cell names the code the editor shows.
+    const TableCell *current = cellAt(table, table->currentRow(), table->currentColumn());
+    QVERIFY(current);
+    QCOMPARE(current->code, selected);
+}
+
+void EditorTest::currentCellNamesACode_data()
+{
+    QTest::addColumn<QPoint>("cell"); // column, row made current first
+    QTest::addColumn<int>("key");     // then pressed in the table, or 0
+    QTest::addColumn<int>("code");    // of the current cell after
+
+    // The range 32..125: the last row holds 122..125 in columns 1 to 4.
+    QTest::newRow("past the range's end") << QPoint(7, 9) << 0 << 125;
+    QTest::newRow("a row's label") << QPoint(0, 2) << 0 << 52;
+    QTest::newRow("arrow right past the end") << QPoint(4, 9) << int(Qt::Key_Right) << 125;
+    QTest::newRow("arrow down into the short row") << QPoint(9, 8) << int(Qt::Key_Down) << 125;
+    QTest::newRow("arrow left onto the label") << QPoint(1, 3) << int(Qt::Key_Left) << 62;
+}
+
+// The table's current cell always names a code: one past the range's end or
+// on a row's label goes back to the row's nearest code, and by the keys
+// that code is selected.
+void EditorTest::currentCellNamesACode()
+{
+    QFETCH(QPoint, cell);
+    QFETCH(int, key);
+    QFETCH(int, code);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    QTableWidget *table = in.ui().charListTW;
+    table->setFocus();
+    table->setCurrentCell(cell.y(), cell.x());
+    if (key != 0)
+        QTest::keyClick(table, Qt::Key(key));
+
+    const TableCell *current = cellAt(table, table->currentRow(), table->currentColumn());
+    QVERIFY(current);
+    QCOMPARE(current->code, code);
+    if (key != 0) {
+        QCOMPARE(in.selectedChar(), code);
+        QCOMPARE(in.ui().selectedL->text(), selectedText(code));
+    }
+}
+
+// An edit makes the character custom and rebuilds the table: the selected
+// code stays highlighted there.
+void EditorTest::highlightStaysAfterAnEdit()
+{
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    QTableWidget *table = in.ui().charListTW;
+    press(in, 'A');
+    QCOMPARE(table->selectedItems().size(), 1);
+
+    clickPixel(in.charBox(), Qt::LeftButton, 1, 1);
+    QVERIFY(in.document().charAt('A').custom());
+    const TableCell *shown = cellOfCode(table, 'A');
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), QStringLiteral("CST"));
+    QCOMPARE(table->currentItem(), shown);
+    QEXPECT_FAIL("", "the rebuilt table makes the selected code's cell current without selecting "
+                     "it (QItemSelectionModel::NoUpdate), and the rebuild cleared the selection: "
+                     "no cell is highlighted",
+                 Continue);
+    QCOMPARE(table->selectedItems(), QList<QTableWidgetItem *>{const_cast<TableCell *>(shown)});
+}
+
+void EditorTest::arrowKeysOverTheEditor_data()
+{
+    QTest::addColumn<int>("start"); // of the range
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("left") << 32 << 126 << int('A') << int(Qt::Key_Left) << int('@');
+    QTest::newRow("right") << 32 << 126 << int('A') << int(Qt::Key_Right) << int('B');
+    QTest::newRow("up a row") << 32 << 126 << int('A') << int(Qt::Key_Up) << int('7');
+    QTest::newRow("down a row") << 32 << 126 << int('A') << int(Qt::Key_Down) << int('K');
+    QTest::newRow("left from a row's first") << 32 << 126 << int('<') << int(Qt::Key_Left) << int(';');
+    QTest::newRow("right from the last") << 32 << 127 << int('~') << int(Qt::Key_Right) << int('~');
+    // Shown blank, without the question.
+    QTest::newRow("onto a code the font lacks") << CjkExtA << CjkExtA + 8 << HexagramStart
+                                                << int(Qt::Key_Left) << CjkExtA + 1;
+}
+
+// While the editor has the keyboard, the arrow keys go to the neighbouring
+// character, a row up or down with Up and Down.
+void EditorTest::arrowKeysOverTheEditor()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, code);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    setRange(in.ui(), start, end);
+    press(in, from);
+    DialogAnswerer answers;
+    in.charBox()->setFocus();
+    QVERIFY(in.charBox()->hasFocus());
+
+    QTest::keyClick(in.charBox(), Qt::Key(key));
+
+    QCOMPARE(in.selectedChar(), code);
+    QCOMPARE(in.ui().selectedL->text(), selectedText(code));
+    QVERIFY(answers.seen().isEmpty());
+    QVERIFY(in.charBox()->hasFocus());
+    QVERIFY(!in.document().charAt(code).custom());
+    const QTableWidget *table = in.ui().charListTW;
+    const TableCell *current = cellAt(table, table->currentRow(), table->currentColumn());
+    QVERIFY(current);
+    QCOMPARE(current->code, code);
+}
+
+void EditorTest::editorPressOnMissingCodeAsks_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("Ok") << QMessageBox::Ok;
+    QTest::newRow("Cancel") << QMessageBox::Cancel;
+}
+
+// A press in the editor on a code the font lacks asks what its table cell
+// asks; Ok makes the blank character, and that press edits nothing.
+void EditorTest::editorPressOnMissingCodeAsks()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    // A row of hexagrams, then one of ideographs: the first of them shown
+    // by the arrow key, without the question.
+    setRange(in.ui(), CjkStart - 10, CjkStart + 10);
+    press(in, CjkStart - 10);
+    in.charBox()->setFocus();
+    QTest::keyClick(in.charBox(), Qt::Key_Down);
+    QCOMPARE(in.selectedChar(), CjkStart);
+    const QImage before = previewPicture(in);
+    const int steps = in.document().history()->count();
+
+    DialogAnswerer answers;
+    answers.pressButton(answer);
+    clickPixel(in.charBox(), Qt::LeftButton, 1, 1);
+
+    QCOMPARE(answers.messageTitles(), QStringList{QuestionTitle});
+    QCOMPARE(answers.messageTexts(), QStringList{QuestionText});
+    QVERIFY(answers.unexpected().isEmpty());
+    QVERIFY(!in.charBox()->repeatTimer().isActive());
+    const bool made = answer == QMessageBox::Ok;
+    const CharEntry &entry = in.document().charAt(CjkStart);
+    QCOMPARE(entry.custom(), made);
+    QCOMPARE(in.document().history()->count(), steps + (made ? 1 : 0));
+    if (made) {
+        const QSize cell = in.document().cell();
+        QCOMPARE(storedImage(in, CjkStart), filled(cell.width(), cell.height(), qRgb(255, 255, 255)));
+        QCOMPARE(in.document().history()->text(steps), QStringLiteral("Create character"));
+        QCOMPARE(cellAt(in.ui().charListTW, 1, 1)->text(), QStringLiteral("CST"));
+    }
+    // Blank either way: the press edited nothing.
+    QCOMPARE(previewPicture(in), before);
+}
+
+// The editor's area takes the room of its group, a small editor in its
+// middle, and scrolls only once nothing else of the group has room to give.
+void EditorTest::editorTakesItsGroupsRoom()
+{
+    auto window = makeDejaVuWindow(8);
+    // Room to spare in the group's width.
+    window->resize(780, 600);
+    showSettled(*window);
+    MainWindowAccess in(*window);
+    QScrollArea *area = editorArea(*window);
+    QVERIFY(area);
+    const QSize editor = in.charBox()->size();
+    QVERIFY2(area->width() > editor.width() + 20,
+             qPrintable(QStringLiteral("%1 x %2").arg(area->width()).arg(area->height())));
+
+    in.ui().fontSizeSB->setValue(60);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    const auto *column = window->findChild<QVBoxLayout *>(QStringLiteral("verticalLayout_7"));
+    QVERIFY(column);
+    for (int i = 0; i < column->count(); ++i) {
+        if (QSpacerItem *spacer = column->itemAt(i)->spacerItem())
+            QCOMPARE(spacer->geometry().height(), 0);
+    }
 }
 
 void EditorTest::rangeChangeSelectsFirstShown_data()

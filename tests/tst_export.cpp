@@ -297,8 +297,12 @@ void ExportTest::cannotCreate()
     in.exportToFile();
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
+    // The sentence, then which file and why.
     QCOMPARE(answers.errorTexts(),
-             QStringList(QStringLiteral("Could not create the specified file for writing.")));
+             QStringList(QStringLiteral("Could not create the specified file for writing.\n"
+                                        "Could not create out.vkf: no such file or directory.")));
+    // A new window each time: its "show this message again" box would keep nothing.
+    QCOMPARE(answers.errorsOfferingAgain(), QList<bool>{false});
     QVERIFY(!QFile::exists(path));
     checkNothingSaved(in.document(), before);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
@@ -334,7 +338,8 @@ void ExportTest::writeFailureKeepsOldFile()
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(),
-             QStringList(QStringLiteral("Could not write the font file. The file is left as it was.")));
+             QStringList(QStringLiteral("Could not write the font file. The file is left as it was.\n"
+                                        "Could not write existing.vkf: file too large.")));
     QCOMPARE(readFile(path), old);
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

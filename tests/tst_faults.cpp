@@ -173,16 +173,20 @@ void FaultsTest::cannotCreate_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("name"); // of the file, as the reason names it
 
-    QTest::newRow("folder is a file") << QStringLiteral("file") << false;
-    QTest::newRow("read-only folder, new file") << QStringLiteral("readonly") << false;
-    QTest::newRow("read-only folder, existing file") << QStringLiteral("readonly") << true;
+    QTest::newRow("folder is a file") << QStringLiteral("file") << false << QStringLiteral("out.vkf");
+    QTest::newRow("read-only folder, new file") << QStringLiteral("readonly") << false
+                                                << QStringLiteral("new.vkf");
+    QTest::newRow("read-only folder, existing file") << QStringLiteral("readonly") << true
+                                                     << QStringLiteral("old.vkf");
 }
 
 void FaultsTest::cannotCreate()
 {
     QFETCH(QString, kind);
     QFETCH(bool, replace);
+    QFETCH(QString, name);
 
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
@@ -231,7 +235,12 @@ void FaultsTest::cannotCreate()
 
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
-    QCOMPARE(answers.errorTexts(), QStringList(CannotCreate));
+    // The sentence, then which file and why in the system's words.
+    const QString reason = kind == QLatin1String("file") ? QStringLiteral("not a directory")
+                           : fs                          ? QStringLiteral("the file system is read-only")
+                                                         : QStringLiteral("permission denied");
+    QCOMPARE(answers.errorTexts(),
+             QStringList(CannotCreate + QStringLiteral("\nCould not create %1: %2.").arg(name, reason)));
     QCOMPARE(readFile(oldPath), old);
     QCOMPARE(entriesOf(listed), before);
     // Nothing of the window changes when the file cannot be opened.
@@ -299,7 +308,8 @@ void FaultsTest::diskFull()
 
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
-    QCOMPARE(answers.errorTexts(), QStringList(CannotWrite));
+    QCOMPARE(answers.errorTexts(),
+             QStringList(CannotWrite + QStringLiteral("\nCould not write font.vkf: the disk is full.")));
     QCOMPARE(QFile::exists(path), existing);
     if (existing)
         QCOMPARE(readFile(path), old);
@@ -463,7 +473,8 @@ void FaultsTest::deviceDestination()
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     // Written to directly: the device says the disk is full, and is still there.
-    QCOMPARE(answers.errorTexts(), QStringList(CannotWrite));
+    QCOMPARE(answers.errorTexts(),
+             QStringList(CannotWrite + QStringLiteral("\nCould not write full.vkf: the disk is full.")));
     struct stat info{};
     QCOMPARE(::stat(node.constData(), &info), 0);
     QVERIFY(S_ISCHR(info.st_mode));
@@ -607,7 +618,7 @@ void FaultsTest::closingFreesImages()
         QCOMPARE(store.customCount(), int(codes.size()));
     } else if (before == QLatin1String("load")) {
         const QString path = dir.filePath(QStringLiteral("empty.vkf"));
-        QVERIFY(writeFile(path, emptyFile(dejaVuHeader(32, 126))));
+        QVERIFY(writeFile(path, fileAsSaved(dejaVuHeader(32, 126))));
         loadThroughDialog(*window, path);
         QCOMPARE(store.customCount(), 0);
         QCOMPARE(std::count(released.begin(), released.end(), 1), qint64(codes.size()));

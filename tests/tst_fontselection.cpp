@@ -2,6 +2,7 @@
 
 #include "ui_mainwindow.h"
 
+#include "app/fontchoice.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/editorstate.h"
 #include "tests/support/testutil.h"
@@ -120,6 +121,10 @@ private slots:
     void pointSizeAboveTheLimit_data();
     void pointSizeAboveTheLimit();
     void sameFontAgain();
+    void faceOfAChosenFamily_data();
+    void faceOfAChosenFamily();
+    void regularFace_data();
+    void regularFace();
 
 private:
     // Makes the fixture's custom characters, of the window's cell size.
@@ -406,6 +411,79 @@ void FontSelectionTest::sameFontAgain()
     }
     // Nothing changed: no step.
     QCOMPARE(access->document().history()->count(), steps);
+}
+
+void FontSelectionTest::faceOfAChosenFamily_data()
+{
+    QTest::addColumn<QFont>("shown");        // what the dialog shows when OK is pressed
+    QTest::addColumn<bool>("styleClicked");  // the user clicked the style
+    QTest::addColumn<QString>("style");      // of the font chosen
+
+    QFont slanted(QStringLiteral("DejaVu Serif"), 8);
+    slanted.setItalic(true);
+    // The dialog's own pick for a family typed or clicked: its regular face.
+    QTest::newRow("a family alone") << slanted << false << QStringLiteral("Book");
+    QTest::newRow("a family and its style") << slanted << true << QStringLiteral("Italic");
+    QFont bold(QStringLiteral("DejaVu Sans Mono"), 8);
+    bold.setWeight(QFont::Bold);
+    QTest::newRow("another family alone") << bold << false << QStringLiteral("Book");
+}
+
+// A family chosen without a style comes in its regular face; the window
+// shows the family, its tool tip the face and the size.
+void FontSelectionTest::faceOfAChosenFamily()
+{
+    QFETCH(QFont, shown);
+    QFETCH(bool, styleClicked);
+    QFETCH(QString, style);
+
+    answer->acceptFont(shown, styleClicked);
+    access->showFontSelection();
+
+    QCOMPARE(answer->pending(), 0);
+    const QFont &chosen = access->document().currentFont();
+    QCOMPARE(chosen.family(), shown.family());
+    QCOMPARE(familyAndStyle(chosen), shown.family() + QLatin1Char(' ') + style);
+    QCOMPARE(QFontInfo(chosen).italic(), style.contains(QLatin1String("Italic")));
+    QCOMPARE(QFontInfo(chosen).bold(), false);
+    QCOMPARE(access->ui().fontL->text(), shown.family());
+    QCOMPARE(access->ui().fontL->toolTip(),
+             QStringLiteral("%1 %2, 8 points").arg(shown.family(), style));
+}
+
+void FontSelectionTest::regularFace_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("style");
+
+    const auto face = [](const char *family, const char *style, int size) {
+        QFont font = QFontDatabase::font(QString::fromLatin1(family), QString::fromLatin1(style), size);
+        return font;
+    };
+    // Upright before slanted, normal weight before others, the usual name
+    // before Condensed or ExtraLight.
+    QTest::newRow("DejaVu Sans from Bold Oblique") << face("DejaVu Sans", "Bold Oblique", 12)
+                                                    << QStringLiteral("Book");
+    QTest::newRow("DejaVu Serif from Condensed Italic")
+        << face("DejaVu Serif", "Condensed Italic", 9) << QStringLiteral("Book");
+    QTest::newRow("DejaVu Sans Mono from Oblique") << face("DejaVu Sans Mono", "Oblique", 30)
+                                                   << QStringLiteral("Book");
+    QTest::newRow("Nimbus Sans from Bold Italic") << face("Nimbus Sans", "Bold Italic", 8)
+                                                  << QStringLiteral("Regular");
+}
+
+void FontSelectionTest::regularFace()
+{
+    QFETCH(QFont, font);
+    QFETCH(QString, style);
+    QVERIFY(familyAndStyle(font) != font.family() + QLatin1Char(' ') + style);
+
+    const QFont regular = regularFaceOf(font);
+    QCOMPARE(regular.family(), font.family());
+    QCOMPARE(familyAndStyle(regular), font.family() + QLatin1Char(' ') + style);
+    QCOMPARE(regular.pointSize(), font.pointSize());
+    QVERIFY(!QFontInfo(regular).italic());
+    QCOMPARE(QFontInfo(regular).weight(), int(QFont::Normal));
 }
 
 QTEST_MAIN(FontSelectionTest)

@@ -1,8 +1,13 @@
-// The form as setupUi leaves it, and its wiring, on a stand-in window whose
-// slots only record that they ran: setupUi's connections are made by name,
-// so they reach any main window with these slots.
+// The form as setupUi leaves it, on a bare window: the form names no slot,
+// so it builds on any main window. Then the form's wiring in the real
+// window, seen through what each control changes.
 
 #include "ui_mainwindow.h"
+
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testutil.h"
+#include "tests/support/windowaccess.h"
+#include "tests/support/windowdriving.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -11,6 +16,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -19,36 +25,16 @@
 
 #include <memory>
 
-class RecordingWindow : public QMainWindow
+class FormWindow : public QMainWindow
 {
-    Q_OBJECT
-
 public:
-    explicit RecordingWindow(const QString &name = QString())
+    explicit FormWindow(const QString &name = QString())
     {
         setObjectName(name);
         ui.setupUi(this);
     }
 
     Ui_MainWindow ui;
-    QStringList calls;
-
-private slots:
-    void showFontSelection() { calls << QStringLiteral("showFontSelection"); }
-    void updateTable() { calls << QStringLiteral("updateTable"); }
-    void loadFromFile() { calls << QStringLiteral("loadFromFile"); }
-    void exportToFile() { calls << QStringLiteral("exportToFile"); }
-    void charSelected(int row, int column)
-    {
-        calls << QStringLiteral("charSelected(%1,%2)").arg(row).arg(column);
-    }
-    void updateExample() { calls << QStringLiteral("updateExample"); }
-    void optionsUpdated() { calls << QStringLiteral("optionsUpdated"); }
-    void calcMaxCharSize() { calls << QStringLiteral("calcMaxCharSize"); }
-    void sizeUpdated() { calls << QStringLiteral("sizeUpdated"); }
-    void revertChar() { calls << QStringLiteral("revertChar"); }
-    void propWidthUpdated() { calls << QStringLiteral("propWidthUpdated"); }
-    void exampleChanged(int, int, bool) { calls << QStringLiteral("exampleChanged"); }
 };
 
 namespace {
@@ -121,7 +107,7 @@ private slots:
     void cleanup();
 
     void window();
-    void buildingCallsNoSlot();
+    void formNamesNoSlot();
     void initialStates_data();
     void initialStates();
     void spinBoxLimits_data();
@@ -144,15 +130,16 @@ private slots:
 private:
     QWidget *child(const char *name) const;
     void showWindow();
+    static std::unique_ptr<MainWindow> shownProgramWindow();
 
-    std::unique_ptr<RecordingWindow> w;
+    std::unique_ptr<FormWindow> w;
 };
 
 void FormTest::init()
 {
-    // A slot name setupUi asks for but the window lacks only warns.
+    // A slot the form named that the bare window lacks would only warn.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
-    w = std::make_unique<RecordingWindow>();
+    w = std::make_unique<FormWindow>();
 }
 
 void FormTest::cleanup()
@@ -169,7 +156,6 @@ void FormTest::showWindow()
 {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    w->calls.clear();
 }
 
 void FormTest::window()
@@ -193,15 +179,15 @@ void FormTest::window()
     QCOMPARE(policy.hasHeightForWidth(), QPushButton().sizePolicy().hasHeightForWidth());
 
     // A window that already has a name keeps it.
-    RecordingWindow named(QStringLiteral("editor"));
+    FormWindow named(QStringLiteral("editor"));
     QCOMPARE(named.objectName(), QStringLiteral("editor"));
 }
 
-void FormTest::buildingCallsNoSlot()
+void FormTest::formNamesNoSlot()
 {
-    QVERIFY2(w->calls.isEmpty(), qPrintable(w->calls.join(u',')));
-    // Nor does the connect-by-name pass add a connection of its own: the
-    // 22 of the form are all there is (checked in connections()).
+    // Built under the warning check of init(): a connection of the form to
+    // a slot, or one by name, would have warned on this window without slots.
+    QVERIFY(w->ui.centralWidget);
 }
 
 void FormTest::initialStates_data()
@@ -459,26 +445,88 @@ void FormTest::toolTips()
     QCOMPARE(found, expected);
 }
 
+// A window of the program itself, DejaVu Sans at 8 points, shown.
+std::unique_ptr<MainWindow> FormTest::shownProgramWindow()
+{
+    auto window = makeDejaVuWindow(8);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+namespace {
+
+// The setting a control of the form shows, as the document holds it.
+int settingOf(const FontDocument &document, const QString &control)
+{
+    const FontSettings &s = document.settings();
+    const QMap<QString, int> values{
+        {QStringLiteral("fontSizeSB"), s.pointSize},
+        {QStringLiteral("startSB"), s.startChar},
+        {QStringLiteral("endSB"), s.endChar},
+        {QStringLiteral("antialiasCB"), int(s.antialias)},
+        {QStringLiteral("mergeAACB"), int(s.merge)},
+        {QStringLiteral("darkenCB"), int(s.sharpen)},
+        {QStringLiteral("proportionalCB"), int(s.proportional)},
+        {QStringLiteral("centerCB"), int(s.center)},
+        {QStringLiteral("TrimTopSB"), s.trims.top},
+        {QStringLiteral("TrimBottomSB"), s.trims.bottom},
+        {QStringLiteral("TrimLeftSB"), s.trims.left},
+        {QStringLiteral("TrimRightSB"), s.trims.right},
+        {QStringLiteral("spaceRightSB"), s.spaceRight},
+        {QStringLiteral("spaceBelowSB"), s.spaceBelow},
+    };
+    return values.value(control, -1);
+}
+
+// The width box acts on the selected character: 'A', custom, with
+// proportional spacing.
+void prepareWidthBox(MainWindowAccess &in)
+{
+    FontDocument &document = in.document();
+    in.ui().proportionalCB->setChecked(true);
+    QImage blank(document.cell(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    makeCustom(document, 'A', blank, 1);
+    pressCode(in, 'A');
+    QVERIFY(in.ui().custCharPropWidthSB->isEnabled());
+}
+
+} // namespace
+
+// Show Empty Rows rebuilds the table when the user clicks it, and only
+// then: the window's own writes of the box rebuild nothing.
 void FormTest::showAllRunsOnlyOnUserActivation()
 {
-    showWindow();
-    QCheckBox *box = w->ui.showAllCB;
+    auto window = shownProgramWindow();
+    QVERIFY(window);
+    MainWindowAccess in(*window);
+    // Rows of codes the font lacks, left out until empty rows are shown.
+    setRange(in.ui(), 0x4E00 - 10, 0x4E00 + 40);
+    QTableWidget *table = in.ui().charListTW;
+    const int rows = table->rowCount();
+    QSignalSpy rebuilt(table->model(), &QAbstractItemModel::rowsInserted);
+    QCheckBox *box = in.ui().showAllCB;
 
     box->setChecked(true);
     box->setChecked(false);
     box->setCheckState(Qt::Checked);
     box->toggle();
-    QCOMPARE(w->calls, QStringList());
+    QCOMPARE(rebuilt.count(), 0);
+    QCOMPARE(table->rowCount(), rows);
 
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->isChecked());
-    QCOMPARE(w->calls, QStringList{QStringLiteral("updateTable")});
+    QCOMPARE(rebuilt.count(), 1);
+    QCOMPARE(table->rowCount(), 5);
 
-    w->calls.clear();
+    rebuilt.clear();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     QVERIFY(!box->isChecked());
-    QCOMPARE(w->calls, QStringList{QStringLiteral("updateTable")});
+    QCOMPARE(rebuilt.count(), 1);
+    QCOMPARE(table->rowCount(), rows);
 }
 
 void FormTest::otherCheckBoxesReachSlotEitherWay_data()
@@ -490,111 +538,158 @@ void FormTest::otherCheckBoxesReachSlotEitherWay_data()
     }
 }
 
+// An option box changes the document once for each change of its state,
+// made by the program or by the user.
 void FormTest::otherCheckBoxesReachSlotEitherWay()
 {
     QFETCH(QString, checkBox);
-    showWindow();
-    auto *box = qobject_cast<QCheckBox *>(child(checkBox.toLatin1().constData()));
-    QVERIFY(box);
-    const QStringList once{QStringLiteral("optionsUpdated")};
+    auto window = shownProgramWindow();
+    QVERIFY(window);
+    MainWindowAccess in(*window);
+    FontDocument &document = in.document();
+    // Merge and sharpen act on the anti-aliased drawing only.
+    if (checkBox == QLatin1String("mergeAACB") || checkBox == QLatin1String("darkenCB"))
+        in.ui().antialiasCB->setChecked(true);
+    auto *box = window->findChild<QCheckBox *>(checkBox);
+    QVERIFY(box && box->isEnabled());
+    const int steps = document.history()->count();
+    QSignalSpy changed(&document, &FontDocument::changed);
 
     box->setChecked(true);
-    QCOMPARE(w->calls, once);
-    w->calls.clear();
-    box->setChecked(true); // no change, no call
-    QCOMPARE(w->calls, QStringList());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(settingOf(document, checkBox), 1);
+    box->setChecked(true); // no change, nothing changes
+    QCOMPARE(changed.count(), 1);
 
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(!box->isChecked());
-    QCOMPARE(w->calls, once);
-    w->calls.clear();
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(settingOf(document, checkBox), 0);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Space);
     QVERIFY(box->isChecked());
-    QCOMPARE(w->calls, once);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(settingOf(document, checkBox), 1);
+    // Every click a step of its own.
+    QCOMPARE(document.history()->count(), steps + 3);
 }
 
 void FormTest::spinBoxesReachSlotEitherWay_data()
 {
     QTest::addColumn<QString>("spinBox");
-    QTest::addColumn<QString>("slot");
-    QTest::newRow("fontSizeSB") << "fontSizeSB" << "sizeUpdated";
-    QTest::newRow("startSB") << "startSB" << "updateTable";
-    QTest::newRow("endSB") << "endSB" << "updateTable";
-    for (const char *box : {"TrimTopSB", "TrimBottomSB", "TrimLeftSB", "TrimRightSB", "spaceRightSB", "spaceBelowSB"})
-        QTest::newRow(box) << box << "optionsUpdated";
-    QTest::newRow("custCharPropWidthSB") << "custCharPropWidthSB" << "propWidthUpdated";
+    for (const char *box : {"fontSizeSB", "startSB", "endSB", "TrimTopSB", "TrimBottomSB",
+                            "TrimLeftSB", "TrimRightSB", "spaceRightSB", "spaceBelowSB",
+                            "custCharPropWidthSB"})
+        QTest::newRow(box) << box;
 }
 
+// A number box changes the document once for each new value, set by the
+// program or stepped by the user.
 void FormTest::spinBoxesReachSlotEitherWay()
 {
     QFETCH(QString, spinBox);
-    QFETCH(QString, slot);
-    showWindow();
-    auto *box = qobject_cast<QSpinBox *>(child(spinBox.toLatin1().constData()));
-    QVERIFY(box);
-    box->setEnabled(true);
+    auto window = shownProgramWindow();
+    QVERIFY(window);
+    MainWindowAccess in(*window);
+    FontDocument &document = in.document();
+    const bool width = spinBox == QLatin1String("custCharPropWidthSB");
+    if (width)
+        prepareWidthBox(in);
+    auto *box = window->findChild<QSpinBox *>(spinBox);
+    QVERIFY(box && box->isEnabled());
+    const auto stored = [&] {
+        return width ? document.charAt('A').width : settingOf(document, spinBox);
+    };
+    // One change per new value: the window's own writes of the box add none.
+    QSignalSpy changed(&document, &FontDocument::changed);
 
-    box->setValue(box->minimum() + 2);
-    QCOMPARE(w->calls, QStringList{slot});
-    w->calls.clear();
-    box->setValue(box->value()); // no change, no call
-    QCOMPARE(w->calls, QStringList());
+    const int value = box->minimum() + 2;
+    box->setValue(value);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(stored(), value);
+    changed.clear();
+    box->setValue(box->value()); // no change, nothing changes
+    QCOMPARE(changed.count(), 0);
 
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Up);
-    QCOMPARE(box->value(), box->minimum() + 3);
-    QCOMPARE(w->calls, QStringList{slot});
+    QCOMPARE(box->value(), value + 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(stored(), value + 1);
 }
 
 // How connections() drives a sender.
 enum class Drive { Click, Value, Check, PressCell, DoubleClickCell };
 Q_DECLARE_METATYPE(Drive)
 
+// What a connection does, as the window shows it.
+enum class Effect { Setting, CharWidth, Selection, Revert, Rebuild, FontDialog, SaveDialog, LoadDialog };
+Q_DECLARE_METATYPE(Effect)
+
 void FormTest::connections_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<Drive>("drive");
-    QTest::addColumn<QString>("slot");
+    QTest::addColumn<Effect>("effect");
 
     // The wiring of the form, one row per connection.
-    QTest::newRow("1 fontSelectionPB") << "fontSelectionPB" << Drive::Click << "showFontSelection";
-    QTest::newRow("2 charListTW pressed") << "charListTW" << Drive::PressCell << "charSelected(1,3)";
-    QTest::newRow("3 startSB") << "startSB" << Drive::Value << "updateTable";
-    QTest::newRow("4 endSB") << "endSB" << Drive::Value << "updateTable";
-    QTest::newRow("5 exportPB") << "exportPB" << Drive::Click << "exportToFile";
-    QTest::newRow("6 antialiasCB") << "antialiasCB" << Drive::Check << "optionsUpdated";
-    QTest::newRow("7 mergeAACB") << "mergeAACB" << Drive::Check << "optionsUpdated";
-    QTest::newRow("8 darkenCB") << "darkenCB" << Drive::Check << "optionsUpdated";
-    QTest::newRow("9 fontSizeSB") << "fontSizeSB" << Drive::Value << "sizeUpdated";
-    QTest::newRow("10 proportionalCB") << "proportionalCB" << Drive::Check << "optionsUpdated";
-    QTest::newRow("11 spaceRightSB") << "spaceRightSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("12 spaceBelowSB") << "spaceBelowSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("13 centerCB") << "centerCB" << Drive::Check << "optionsUpdated";
-    QTest::newRow("14 TrimTopSB") << "TrimTopSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("15 TrimBottomSB") << "TrimBottomSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("16 TrimLeftSB") << "TrimLeftSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("17 TrimRightSB") << "TrimRightSB" << Drive::Value << "optionsUpdated";
-    QTest::newRow("18 revertPB") << "revertPB" << Drive::Click << "revertChar";
-    QTest::newRow("19 loadPB") << "loadPB" << Drive::Click << "loadFromFile";
-    QTest::newRow("20 custCharPropWidthSB") << "custCharPropWidthSB" << Drive::Value << "propWidthUpdated";
-    QTest::newRow("21 showAllCB") << "showAllCB" << Drive::Click << "updateTable";
-    QTest::newRow("22 charListTW double-clicked") << "charListTW" << Drive::DoubleClickCell << "charSelected(1,3)";
+    QTest::newRow("1 fontSelectionPB") << "fontSelectionPB" << Drive::Click << Effect::FontDialog;
+    QTest::newRow("2 charListTW pressed") << "charListTW" << Drive::PressCell << Effect::Selection;
+    QTest::newRow("3 startSB") << "startSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("4 endSB") << "endSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("5 exportPB") << "exportPB" << Drive::Click << Effect::SaveDialog;
+    QTest::newRow("6 antialiasCB") << "antialiasCB" << Drive::Check << Effect::Setting;
+    QTest::newRow("7 mergeAACB") << "mergeAACB" << Drive::Check << Effect::Setting;
+    QTest::newRow("8 darkenCB") << "darkenCB" << Drive::Check << Effect::Setting;
+    QTest::newRow("9 fontSizeSB") << "fontSizeSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("10 proportionalCB") << "proportionalCB" << Drive::Check << Effect::Setting;
+    QTest::newRow("11 spaceRightSB") << "spaceRightSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("12 spaceBelowSB") << "spaceBelowSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("13 centerCB") << "centerCB" << Drive::Check << Effect::Setting;
+    QTest::newRow("14 TrimTopSB") << "TrimTopSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("15 TrimBottomSB") << "TrimBottomSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("16 TrimLeftSB") << "TrimLeftSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("17 TrimRightSB") << "TrimRightSB" << Drive::Value << Effect::Setting;
+    QTest::newRow("18 revertPB") << "revertPB" << Drive::Click << Effect::Revert;
+    QTest::newRow("19 loadPB") << "loadPB" << Drive::Click << Effect::LoadDialog;
+    QTest::newRow("20 custCharPropWidthSB") << "custCharPropWidthSB" << Drive::Value << Effect::CharWidth;
+    QTest::newRow("21 showAllCB") << "showAllCB" << Drive::Click << Effect::Rebuild;
+    QTest::newRow("22 charListTW double-clicked") << "charListTW" << Drive::DoubleClickCell << Effect::Selection;
 }
 
+// Each control reaches the window at once, before any event is processed.
 void FormTest::connections()
 {
     QFETCH(QString, sender);
     QFETCH(Drive, drive);
-    QFETCH(QString, slot);
+    QFETCH(Effect, effect);
 
-    QTableWidget *table = w->ui.charListTW;
-    table->setRowCount(3);
-    showWindow();
-    QWidget *widget = child(sender.toLatin1().constData());
-    QVERIFY(widget);
-    widget->setEnabled(true);
+    auto window = shownProgramWindow();
+    QVERIFY(window);
+    MainWindowAccess in(*window);
+    FontDocument &document = in.document();
+    QTableWidget *table = in.ui().charListTW;
+    // The width box and Revert act on a custom 'A'; merge and sharpen need
+    // anti-aliasing.
+    prepareWidthBox(in);
+    in.ui().antialiasCB->setChecked(true);
+    if (sender == QLatin1String("antialiasCB"))
+        in.ui().antialiasCB->setChecked(false);
+    QCoreApplication::processEvents();
+    QWidget *widget = window->findChild<QWidget *>(sender);
+    QVERIFY(widget && widget->isEnabled());
+    const int before = settingOf(document, sender);
+    const int rows = table->rowCount();
+    QSignalSpy rebuilt(table->model(), &QAbstractItemModel::rowsInserted);
 
+    DialogAnswerer answers;
+    if (effect == Effect::FontDialog)
+        answers.cancelFont();
+    else if (effect == Effect::SaveDialog || effect == Effect::LoadDialog)
+        answers.cancelFile();
+
+    // 'A' at (3, 4) is selected; row 1 column 3 holds ','.
+    const QPoint centre = table->visualRect(table->model()->index(1, 3)).center();
     switch (drive) {
     case Drive::Click:
         QTest::mouseClick(widget, Qt::LeftButton);
@@ -605,46 +700,88 @@ void FormTest::connections()
         break;
     }
     case Drive::Check:
-        qobject_cast<QCheckBox *>(widget)->setChecked(true);
+        qobject_cast<QCheckBox *>(widget)->toggle();
         break;
     case Drive::PressCell:
-    case Drive::DoubleClickCell: {
-        const QPoint centre = table->visualRect(table->model()->index(1, 3)).center();
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, centre);
-        if (drive == Drive::DoubleClickCell) {
-            // Only the double-click event itself: the press before it is
-            // connection 2's.
-            w->calls.clear();
-            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
-        }
+        break;
+    case Drive::DoubleClickCell:
+        // Only the double-click event itself: the press before it is
+        // connection 2's.
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
         break;
     }
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    switch (effect) {
+    case Effect::Setting: {
+        const auto *box = qobject_cast<QSpinBox *>(widget);
+        QCOMPARE(settingOf(document, sender),
+                 box ? box->value() : int(qobject_cast<QCheckBox *>(widget)->isChecked()));
+        QVERIFY(settingOf(document, sender) != before);
+        break;
     }
-    // Delivered at once, before any event is processed.
-    QCOMPARE(w->calls, QStringList{slot});
+    case Effect::CharWidth:
+        QCOMPARE(document.charAt('A').width, 2);
+        break;
+    case Effect::Selection:
+        QCOMPARE(in.selectedChar(), int(','));
+        break;
+    case Effect::Revert:
+        QVERIFY(!document.charAt('A').custom());
+        break;
+    case Effect::Rebuild:
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(table->rowCount(), rows);
+        break;
+    case Effect::FontDialog:
+        QCOMPARE(answers.seen(), QStringList{QStringLiteral("QFontDialog")});
+        break;
+    case Effect::SaveDialog:
+    case Effect::LoadDialog:
+        QCOMPARE(answers.fileDialogs().size(), 1);
+        QCOMPARE(answers.fileDialogs().first().title,
+                 effect == Effect::SaveDialog ? QStringLiteral("Destination File")
+                                              : QStringLiteral("Load Font File"));
+        break;
+    }
 }
 
+// A press anywhere in the table reaches the selection; one on a row's
+// label selects nothing, and the question about a code the font lacks
+// comes for the press of a double click and for the double click.
 void FormTest::cellPressesReachCharSelected()
 {
-    QTableWidget *table = w->ui.charListTW;
-    table->setRowCount(2);
-    showWindow();
+    auto window = shownProgramWindow();
+    QVERIFY(window);
+    MainWindowAccess in(*window);
+    QTableWidget *table = in.ui().charListTW;
     const auto centre = [table](int row, int column) {
         return table->visualRect(table->model()->index(row, column)).center();
     };
 
-    // Column 0 takes a row's label, yet a press there reaches the slot too.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre(1, 0));
+    QCOMPARE(in.selectedChar(), 32);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre(0, 10));
-    QCOMPARE(w->calls, (QStringList{QStringLiteral("charSelected(1,0)"), QStringLiteral("charSelected(0,10)")}));
+    QCOMPARE(in.selectedChar(), 41);
 
+    // A row of hexagrams, then one of CJK ideographs, which the font lacks.
+    setRange(in.ui(), 0x4E00 - 10, 0x4E00 + 10);
+    pressCode(in, 0x4E00 - 10);
+    QCoreApplication::processEvents();
+    DialogAnswerer answers;
+    answers.pressButton(QMessageBox::Cancel);
+    answers.pressButton(QMessageBox::Cancel);
     // A whole double click, as the window system delivers it: its first
     // press, then the double click.
-    w->calls.clear();
-    const QPoint inWindow = table->viewport()->mapTo(w.get(), centre(1, 5));
-    QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, inWindow);
-    QCOMPARE(w->calls, (QStringList{QStringLiteral("charSelected(1,5)"), QStringLiteral("charSelected(1,5)")}));
+    const QPoint inWindow = table->viewport()->mapTo(window.get(), centre(1, 5));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.messageTitles().size(), 2);
+    QCOMPARE(in.selectedChar(), 0x4E00 - 10);
 }
 
 QTEST_MAIN(FormTest)

@@ -135,6 +135,8 @@ private slots:
     void rangeStepsAndCharacterSteps();
     void keys();
     void spinBoxKeepsItsOwnUndo();
+    void historyKeysInASpinBox_data();
+    void historyKeysInASpinBox();
     void loadStartsNewHistory();
 };
 
@@ -329,12 +331,7 @@ void HistoryTest::undoAndRedo()
     QCOMPARE(history.index(), history.count());
     QCOMPARE(stepTexts(history, prepared), texts);
     // The table's current cell is the selection's, for the arrow keys.
-    if (step == Step::Create)
-        QEXPECT_FAIL("", "the table rebuilt for the new character keeps the previous selection's cell",
-                     Continue);
     QCOMPARE(currentCode(), in.selectedChar());
-    if (step == Step::Create)
-        pressCode(in, CjkExtA); // the current cell where it belongs; custom now: no question
     const int selectedAfter = in.selectedChar();
     const EditorState after = stateOf(*window);
     QVERIFY(!differenceOf(before, after).isEmpty());
@@ -674,6 +671,50 @@ void HistoryTest::spinBoxKeepsItsOwnUndo()
     QCOMPARE(document.settings().spaceRight, 0);
     QVERIFY(document.charAt('A').custom());
     QCOMPARE(document.history()->index(), document.history()->count());
+}
+
+void HistoryTest::historyKeysInASpinBox_data()
+{
+    QTest::addColumn<bool>("undoneFirst"); // so that there is a step to redo
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Ctrl+Z") << false << int(Qt::Key_Z) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Shift+Z") << true << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Y") << true << int(Qt::Key_Y) << int(Qt::ControlModifier);
+}
+
+// In a spin box whose text has nothing of its own to take back or make
+// again, the history keys reach the history.
+void HistoryTest::historyKeysInASpinBox()
+{
+    QFETCH(bool, undoneFirst);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    const FontDocument &document = in.document();
+    showActive(*window);
+    pressCode(in, 'A');
+    clickPixel(in.charBox(), Qt::LeftButton, 0, 0);
+    if (undoneFirst)
+        undo(*window);
+
+    QSpinBox *box = in.ui().spaceRightSB;
+    box->setFocus();
+    auto *text = box->findChild<QLineEdit *>();
+    QVERIFY(text && text->hasFocus());
+    QVERIFY(!text->isUndoAvailable() && !text->isRedoAvailable());
+    // As the window system delivers it: to the window's focus widget, the spin box.
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QEXPECT_FAIL("", "the spin box hands the key's shortcut override to its line edit by a direct "
+                     "call, past the window's event filter on the line edit: the line edit takes "
+                     "the key, and the history never sees it",
+                 Continue);
+    QCOMPARE(document.charAt('A').custom(), undoneFirst);
+    QCOMPARE(text->text(), QStringLiteral("0"));
+    QCOMPARE(document.settings().spaceRight, 0);
 }
 
 void HistoryTest::loadStartsNewHistory()

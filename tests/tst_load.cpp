@@ -171,7 +171,7 @@ void LoadTest::mergeWithoutAntialiasing()
     h.options = vkf::MergeBit | vkf::SharpenBit | vkf::ProportionalBit;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("merge.vkf"));
-    QVERIFY(writeFile(path, emptyFile(h)));
+    QVERIFY(writeFile(path, fileAsSaved(h)));
     loadThroughDialog(*window, path);
 
     Ui_MainWindow &ui = in.ui();
@@ -314,7 +314,7 @@ void LoadTest::range()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("range.vkf"));
-    QVERIFY(writeFile(path, emptyFile(dejaVuHeader(fileStart, fileEnd))));
+    QVERIFY(writeFile(path, fileAsSaved(dejaVuHeader(fileStart, fileEnd))));
     loadThroughDialog(*window, path);
 
     QCOMPARE(in.ui().startSB->value(), start);
@@ -509,7 +509,7 @@ void LoadTest::pointSizeAboveTheLimit()
     h.fontDescription = vkf::descriptionField(dejaVuSans(120).toString());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.vkf"));
-    QVERIFY(writeFile(path, emptyFile(h)));
+    QVERIFY(writeFile(path, fileAsSaved(h)));
     auto window = makeDejaVuWindow(startSize);
     MainWindowAccess in(*window);
     loadThroughDialog(*window, path);
@@ -527,8 +527,14 @@ void LoadTest::familyNotInstalled()
     h.options = vkf::AntialiasBit;
     QByteArray file = vkf::encodeHeader(h);
     vkf::appendRecord(file, vkf::StatusCustom, 4, patternImage(8, 9, 1), 0, 0, 8, 9);
-    for (int code = 66; code < 130; ++code)
-        vkf::appendEmptyRecord(file, 8, 9);
+    // The rest as a save with the font that stands in would have them.
+    const QFont standIn(family, 11);
+    for (int code = 66; code < 130; ++code) {
+        if (fontHas(standIn, code))
+            vkf::appendRecord(file, vkf::StatusFromFont, 8, patternImage(8, 9, code), 0, 0, 8, 9);
+        else
+            vkf::appendEmptyRecord(file, 8, 9);
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("substitute.vkf"));
     QVERIFY(writeFile(path, file));
@@ -561,11 +567,12 @@ void LoadTest::fontRecordOfACodeTheFontLacks()
     QVERIFY(!fontHas(dejaVuSans(8), lacked));
     QVERIFY(fontHas(dejaVuSans(8), had));
 
-    // Pixels in both records: a loader that took them would show it.
+    // Pixels in both records: a loader that took them would show it. The
+    // others as a save would have them.
     const vkf::FontFileHeader h = dejaVuHeader(120, 136);
     QByteArray file = vkf::encodeHeader(h);
     for (int code = 120; code < 136; ++code) {
-        if (code == lacked || code == had)
+        if (code == lacked || fontHas(dejaVuSans(8), code))
             vkf::appendRecord(file, vkf::StatusFromFont, 8, patternImage(8, 9, code), 0, 0, 8, 9);
         else
             vkf::appendEmptyRecord(file, 8, 9);

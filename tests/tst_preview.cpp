@@ -2,6 +2,7 @@
 
 #include "tests/support/windowaccess.h"
 #include "tests/support/windowdriving.h"
+#include "core/fontfile/vkfformat.h"
 #include "core/lcd/previewimage.h"
 #include "core/render/glyph.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 const QRgb White = qRgb(255, 255, 255);
 const QRgb Black = qRgb(0, 0, 0);
+// Black as a file stores it: ink level 7.
+const QRgb StoredBlack = qRgb(31, 31, 31);
 const QRgb GridGray = QColor(Qt::lightGray).rgb();
 const QRgb Blue = QColor(Qt::blue).rgb();
 const QRgb Red = QColor(Qt::red).rgb();
@@ -60,6 +63,20 @@ QRgb blockColour(const QImage &picture, int i, int j)
     return picture.pixel(PreviewZoom * i + 5, PreviewZoom * j + 5);
 }
 
+// The picture at the grays of the ink levels a file keeps: what the editor
+// shows of it.
+QImage atStoredLevels(QImage picture)
+{
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int gray = vkf::grayForInk(vkf::inkLevel(picture.pixel(x, y)));
+            picture.setPixel(x, y, qRgb(gray, gray, gray));
+        }
+    }
+    return picture;
+}
+
 QImage editorPicture(MainWindowAccess &access)
 {
     return access.charBox()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
@@ -103,6 +120,8 @@ private slots:
     void widthLineOfFontCharacter();
     void spinBoxOffWithoutProportionalSpacing_data();
     void spinBoxOffWithoutProportionalSpacing();
+    void disabledWidthBoxShowsStoredWidth_data();
+    void disabledWidthBoxShowsStoredWidth();
     void customCharacterInProportionalMode();
     void shrunkCellCutsStoredWidth();
     void redrawLeavesNoFontMerging_data();
@@ -358,11 +377,13 @@ void PreviewTest::editorShowsStoredImageAndTrims()
     ui.TrimTopSB->setValue(3);
     ui.TrimBottomSB->setValue(1);
 
+    // Each pixel at the gray of the level a file stores: black is level 7,
+    // the colour's gray 126 level 4.
     const QImage picture = editorPicture(access);
     QCOMPARE(picture.size(), QSize(100, 160));
-    QCOMPARE(blockColour(picture, 0, 0), Black);
-    QCOMPARE(blockColour(picture, 2, 3), qRgb(126, 126, 126));
-    QCOMPARE(blockColour(picture, 5, 7), Black);
+    QCOMPARE(blockColour(picture, 0, 0), StoredBlack);
+    QCOMPARE(blockColour(picture, 2, 3), qRgb(127, 127, 127));
+    QCOMPARE(blockColour(picture, 5, 7), StoredBlack);
     QCOMPARE(blockColour(picture, 6, 7), White);
     QCOMPARE(blockColour(picture, 5, 8), White);
     // Each trim on its own side.
@@ -400,7 +421,7 @@ void PreviewTest::editorDrawsFontCharacterWithOptions()
     const int height = access.document().maxCharHeight();
     auto pictureOf = [&](int points, bool aa, bool m, bool s) {
         const QImage glyph = renderGlyph(dejaVuSans(), points, 'A', width, height, aa, m, s);
-        return drawPreview(glyph, width, height, PreviewMarks());
+        return drawPreview(atStoredLevels(glyph), width, height, PreviewMarks());
     };
     const QImage expected = pictureOf(8, true, merge, sharpen);
     QCOMPARE(editorPicture(access), expected);
@@ -436,6 +457,8 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing_data()
     QTest::newRow("custom") << true;
 }
 
+// Off, the box shows the width a file stores: the cell without proportional
+// spacing, else the font's measured width.
 void PreviewTest::spinBoxOffWithoutProportionalSpacing()
 {
     QFETCH(bool, custom);
@@ -443,17 +466,19 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing()
     MainWindowAccess access(*window);
     FontDocument &document = access.document();
     const int width = document.maxCharWidth();
+    const int measured = measureGlyph(dejaVuSans(), 8, 'B', false).width();
+    QVERIFY(measured > 1 && measured < width - 1);
     if (custom)
         makeCustom(document, 'B', whiteGlyph(width, document.maxCharHeight()), width - 1);
     pressCode(access, 'B');
     QSpinBox *spin = access.ui().custCharPropWidthSB;
     access.ui().proportionalCB->setChecked(true);
     QCOMPARE(spin->isEnabled(), custom);
-    QCOMPARE(spin->value(), custom ? width - 1 : 1);
+    QCOMPARE(spin->value(), custom ? width - 1 : measured);
 
     access.ui().proportionalCB->setChecked(false);
     QVERIFY(!spin->isEnabled());
-    QCOMPARE(spin->value(), 1);
+    QCOMPARE(spin->value(), width);
     QVERIFY(!contains(editorPicture(access), Blue));
     if (!custom)
         return;
@@ -463,6 +488,46 @@ void PreviewTest::spinBoxOffWithoutProportionalSpacing()
     access.ui().proportionalCB->setChecked(true);
     QVERIFY(spin->isEnabled());
     QCOMPARE(spin->value(), width - 1);
+}
+
+void PreviewTest::disabledWidthBoxShowsStoredWidth_data()
+{
+    QTest::addColumn<bool>("proportional");
+    QTest::addColumn<int>("left");  // trim
+    QTest::addColumn<int>("right"); // trim
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("measured"); // the font's width, else the trimmed cell's
+
+    QTest::newRow("fixed, trimmed") << false << 1 << 2 << int('B') << false;
+    QTest::newRow("proportional, narrower than the trimmed cell") << true << 1 << 1 << int('i') << true;
+    QTest::newRow("proportional, cut to the trimmed cell") << true << 2 << 2 << int('W') << false;
+}
+
+// A character of the font has no width of its own: the box shows the one a
+// save stores, within the trims.
+void PreviewTest::disabledWidthBoxShowsStoredWidth()
+{
+    QFETCH(bool, proportional);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, code);
+    QFETCH(bool, measured);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    ui.proportionalCB->setChecked(proportional);
+    ui.TrimLeftSB->setValue(left);
+    ui.TrimRightSB->setValue(right);
+    pressCode(access, code);
+
+    const int trimmed = access.document().maxCharWidth() - left - right;
+    const int width = measureGlyph(dejaVuSans(), 8, code, false).width();
+    QVERIFY(measured ? width < trimmed : width > trimmed || !proportional);
+    QSpinBox *spin = ui.custCharPropWidthSB;
+    QVERIFY(!spin->isEnabled());
+    QCOMPARE(spin->value(), measured ? width : trimmed);
+    // Shown, never stored.
+    QVERIFY(!access.document().charAt(code).custom());
 }
 
 void PreviewTest::customCharacterInProportionalMode()

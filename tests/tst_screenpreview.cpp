@@ -94,6 +94,16 @@ ScreenPreviewWindow *openPreview(MainWindowAccess &access, const QString &text, 
     return preview;
 }
 
+// The preview as the window the keys go to.
+bool activate(ScreenPreviewWindow *preview)
+{
+    preview->activateWindow();
+    return QTest::qWaitFor([preview] {
+        return QApplication::activeWindow() == preview && QApplication::focusWidget()
+               && QApplication::focusWidget()->window() == preview;
+    });
+}
+
 void selectCode(MainWindowAccess &access, int code)
 {
     const TableCell *cell = cellOfCode(access.ui().charListTW, code);
@@ -145,6 +155,10 @@ private slots:
     void nothingToShow();
     void remembersTextAndScale();
     void opensFromShortcutAndMenu();
+    void escapeCloses();
+    void comesBackWhereItWas();
+    void windowKeysFromThePreview_data();
+    void windowKeysFromThePreview();
 
 private:
     // The preview of a window must equal vkftool's of the file its Save writes.
@@ -335,11 +349,16 @@ void ScreenPreviewTest::listsMissingCharacters()
         access, QStringLiteral("A\u0100B\U0001F600\u0085\u0100"), 2);
     shownPicture(preview);
     const QString notes = notesOf(preview);
-    const qsizetype outside = notes.indexOf(QStringLiteral("'\u0100' (0x0100)"));
-    const qsizetype beyond = notes.indexOf(QStringLiteral("0x1f600"));
-    const qsizetype control = notes.indexOf(QStringLiteral("0x0085"));
-    QVERIFY2(outside >= 0 && beyond > outside && control > beyond, qPrintable(notes));
-    QCOMPARE(notes.count(QStringLiteral("0x0100")), 1);
+    // Those the font lacks, in the text's order; those outside the range
+    // in a note of their own that names the range.
+    const QStringList lines = notes.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    const QString lacking = QStringLiteral("Not in the font, shown as empty cells: ");
+    QVERIFY2(lines[0].startsWith(lacking), qPrintable(notes));
+    const qsizetype beyond = lines[0].indexOf(QStringLiteral("0x1f600"));
+    const qsizetype control = lines[0].indexOf(QStringLiteral("0x0085"));
+    QVERIFY2(beyond > 0 && control > beyond, qPrintable(notes));
+    QCOMPARE(lines[1], QStringLiteral("Outside the range 32 to 199, shown as empty cells: '\u0100' (0x0100)"));
     QVERIFY2(!notes.contains(QStringLiteral("0x0041")), qPrintable(notes));
 
     textEditOf(preview)->setPlainText(QStringLiteral("AB"));
@@ -413,6 +432,99 @@ void ScreenPreviewTest::opensFromShortcutAndMenu()
     access.showTableMenu(QPoint(5, 5));
     QCOMPARE(offered, QStringList{QStringLiteral("Screen Preview")});
     QVERIFY(access.screenPreview() && access.screenPreview()->isVisible());
+}
+
+void ScreenPreviewTest::escapeCloses()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    showActive(*window);
+    ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("AB"), 2);
+    QVERIFY(activate(preview));
+    QVERIFY(preview->findChild<QAction *>(QStringLiteral("previewCloseAction")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+    QVERIFY(window->isVisible());
+}
+
+// Closed and opened again, in this run or the next, the preview comes back
+// where it was.
+void ScreenPreviewTest::comesBackWhereItWas()
+{
+    const QRect placed(12, 60, 780, 450);
+    {
+        auto window = makeDejaVuWindow(8);
+        MainWindowAccess access(*window);
+        showActive(*window);
+        ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("AB"), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        preview->setGeometry(placed);
+        QCoreApplication::processEvents();
+        QCOMPARE(preview->geometry(), placed);
+        preview->close();
+    }
+    QVERIFY(!editorSettings().value(QStringLiteral("screenPreview/geometry")).toByteArray().isEmpty());
+
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    showActive(*window);
+    access.showScreenPreview();
+    QVERIFY(QTest::qWaitForWindowExposed(access.screenPreview()));
+    QCOMPARE(access.screenPreview()->geometry(), placed);
+}
+
+void ScreenPreviewTest::windowKeysFromThePreview_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("effect");
+
+    QTest::newRow("save") << QKeySequence(QKeySequence::Save) << QStringLiteral("saved");
+    QTest::newRow("save as") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                             << QStringLiteral("Destination File");
+    QTest::newRow("load") << QKeySequence(QKeySequence::Open) << QStringLiteral("Load Font File");
+    QTest::newRow("quit") << QKeySequence(Qt::CTRL | Qt::Key_Q) << QStringLiteral("closed");
+    QTest::newRow("screen preview") << QKeySequence(Qt::Key_F5) << QStringLiteral("raised");
+}
+
+// The window's keys for its files, for quitting and for the preview work
+// while the preview has the keyboard.
+void ScreenPreviewTest::windowKeysFromThePreview()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, effect);
+    const QString file = dir.filePath(QStringLiteral("keyed.vkf"));
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess access(*window);
+    QVERIFY(access.saveFontFile(file));
+    const QByteArray before = readFile(file);
+    selectCode(access, 'A');
+    editPixel(access, 0, 0);
+    showActive(*window);
+    ScreenPreviewWindow *preview = openPreview(access, QStringLiteral("AB"), 1);
+    QVERIFY(activate(preview));
+
+    DialogAnswerer answers;
+    if (effect == QLatin1String("closed"))
+        answers.pressButton(QMessageBox::Discard); // the unsaved edit
+    else if (effect != QLatin1String("saved") && effect != QLatin1String("raised"))
+        answers.cancelFile();
+    QTest::keySequence(QApplication::focusWidget(), key);
+
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.pending(), 0);
+    if (effect == QLatin1String("saved")) {
+        QVERIFY(readFile(file) != before);
+        QVERIFY(!window->isModified());
+    } else if (effect == QLatin1String("closed")) {
+        QVERIFY(!window->isVisible());
+    } else if (effect == QLatin1String("raised")) {
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->actions().contains(access.screenPreviewAction()));
+    } else {
+        QCOMPARE(answers.fileDialogs().size(), 1);
+        QCOMPARE(answers.fileDialogs().first().title, effect);
+    }
 }
 
 QTEST_MAIN(ScreenPreviewTest)

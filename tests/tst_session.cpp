@@ -12,8 +12,10 @@
 #include <QAction>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +55,22 @@ bool dropOn(MainWindow &window, const QStringList &paths)
     return true;
 }
 
+// The kernel's own file system of processes mounted over a folder.
+struct KernelFs
+{
+    explicit KernelFs(const QString &folder) : path(QFile::encodeName(folder))
+    {
+        mounted = ::mount("proc", path.constData(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+    }
+    ~KernelFs()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+    QByteArray path;
+    bool mounted = false;
+};
+
 // A window with a file at hand, just saved.
 std::unique_ptr<MainWindow> windowWithFile(const QString &path)
 {
@@ -86,12 +104,15 @@ private slots:
     void saveDialogSuggests();
     void suffixAdded();
     void loadDialogOpensInLastFolder();
+    void dialogFolder_data();
+    void dialogFolder();
     void drops_data();
     void drops();
     void refusedFileLeavesStartUp();
     void commandLine_data();
     void commandLine();
     void commandLineNameOfOtherBytes();
+    void smallScreen();
 };
 
 void SessionTest::init()
@@ -149,10 +170,16 @@ void SessionTest::title()
     const QString path = dir.filePath(QStringLiteral("Mine.vkf"));
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
-    QCOMPARE(window->windowTitle(), FormTitle);
+    // The "*" shows once modified, with or without a file.
+    QCOMPARE(window->windowTitle(), FormTitle + QStringLiteral("[*]"));
+    QVERIFY(!window->isWindowModified());
     pressCode(in, 'A');
     editPixel(in);
-    QCOMPARE(window->windowTitle(), FormTitle);
+    QCOMPARE(window->windowTitle(), FormTitle + QStringLiteral("[*]"));
+    QVERIFY(window->isWindowModified());
+    triggerAction(*window, QStringLiteral("undoAction"));
+    QVERIFY(!window->isWindowModified());
+    editPixel(in);
 
     QVERIFY(in.saveFontFile(path));
     QCOMPARE(window->windowTitle(), QStringLiteral("Mine.vkf[*] - ") + FormTitle);
@@ -204,7 +231,7 @@ void SessionTest::question()
     const QString atHand = dir.filePath(QStringLiteral("at hand.vkf"));
     const QString fresh = dir.filePath(QStringLiteral("fresh.vkf"));
     const QString toLoad = dir.filePath(QStringLiteral("other.vkf"));
-    QVERIFY(writeFile(toLoad, emptyFile(dejaVuHeader(32, 126))));
+    QVERIFY(writeFile(toLoad, fileAsSaved(dejaVuHeader(32, 126))));
 
     auto window = withFile ? windowWithFile(atHand) : makeDejaVuWindow(8);
     QVERIFY(window);
@@ -298,7 +325,7 @@ void SessionTest::neverAskedWhenUnmodified()
     QFETCH(QString, trigger);
     QTemporaryDir dir;
     const QString toLoad = dir.filePath(QStringLiteral("other.vkf"));
-    QVERIFY(writeFile(toLoad, emptyFile(dejaVuHeader(32, 126))));
+    QVERIFY(writeFile(toLoad, fileAsSaved(dejaVuHeader(32, 126))));
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
     // Changed and changed back.
@@ -444,6 +471,85 @@ void SessionTest::loadDialogOpensInLastFolder()
              QDir(dir.path()).canonicalPath());
 }
 
+void SessionTest::dialogFolder_data()
+{
+    QTest::addColumn<QString>("remembered"); // the folder stored beforehand, if any
+    QTest::addColumn<QString>("success");    // "save" or "load" in a folder of the test's, or none
+    QTest::addColumn<QString>("failedSave"); // then a save that fails: a path, or "over a folder"
+    QTest::addColumn<bool>("home");          // the dialog opens at home, else where the success was
+
+    const QString none;
+    QTest::newRow("after a save") << none << QStringLiteral("save") << none << false;
+    QTest::newRow("after a load") << none << QStringLiteral("load") << none << false;
+    // Only a save that succeeded names the folder.
+    QTest::newRow("a failed save into /proc after it")
+        << none << QStringLiteral("save") << QStringLiteral("/proc/nope") << false;
+    QTest::newRow("a failed save in a plain folder after it")
+        << none << QStringLiteral("load") << QStringLiteral("over a folder") << false;
+    // Folders of the system's own would hang the dialog's listing.
+    for (const char *folder : {"/proc/self", "/sys/kernel", "/dev/shm"})
+        QTest::addRow("%s remembered", folder) << QString::fromLatin1(folder) << none << none << true;
+    QTest::newRow("a folder since removed") << QStringLiteral("removed") << none << none << true;
+    QTest::newRow("the kernel's file system elsewhere") << QStringLiteral("proc mounted") << none
+                                                        << none << true;
+}
+
+// The file dialogs open in the last folder where a save or a load
+// succeeded, while it is a plain folder the user can write to; else at home.
+void SessionTest::dialogFolder()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, success);
+    QFETCH(QString, failedSave);
+    QFETCH(bool, home);
+
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    std::unique_ptr<KernelFs> kernelFs;
+    if (remembered == QLatin1String("proc mounted")) {
+        kernelFs = std::make_unique<KernelFs>(other.path());
+        if (!kernelFs->mounted)
+            QSKIP("mounting a file system is not allowed here");
+        remembered = other.path();
+        editorSettings().setValue(QStringLiteral("files/folder"), remembered);
+    } else if (remembered == QLatin1String("removed")) {
+        remembered = other.filePath(QStringLiteral("gone"));
+        QVERIFY(QDir().mkdir(remembered));
+        editorSettings().setValue(QStringLiteral("files/folder"), remembered);
+        QVERIFY(QDir(remembered).removeRecursively());
+    } else if (!remembered.isEmpty()) {
+        editorSettings().setValue(QStringLiteral("files/folder"), remembered);
+    }
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    const QString file = dir.filePath(QStringLiteral("font.vkf"));
+    if (success == QLatin1String("save")) {
+        QVERIFY(in.saveFontFile(file));
+    } else if (success == QLatin1String("load")) {
+        QVERIFY(writeFile(file, fileAsSaved(dejaVuHeader(32, 126))));
+        QVERIFY(in.loadFontFile(file));
+    }
+    if (!failedSave.isEmpty()) {
+        QString target = failedSave;
+        if (failedSave == QLatin1String("over a folder")) {
+            target = other.filePath(QStringLiteral("folder.vkf"));
+            QVERIFY(QDir().mkdir(target));
+        }
+        DialogAnswerer failing;
+        failing.closeError();
+        QVERIFY(!in.saveFontFile(target));
+        QCOMPARE(failing.errorTexts().size(), 1);
+    }
+
+    DialogAnswerer answers;
+    answers.cancelFile();
+    in.loadFromFile();
+    QCOMPARE(answers.unexpected(), QStringList());
+    QCOMPARE(answers.fileDialogs().size(), 1);
+    const QString opened = QDir(answers.fileDialogs().first().directory).canonicalPath();
+    QCOMPARE(opened, QDir(home ? QDir::homePath() : dir.path()).canonicalPath());
+}
+
 void SessionTest::drops_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -463,7 +569,7 @@ void SessionTest::drops()
     QStringList paths;
     for (const QString &name : names) {
         paths << dir.filePath(name);
-        QVERIFY(writeFile(paths.last(), emptyFile(dejaVuHeader(40, 140))));
+        QVERIFY(writeFile(paths.last(), fileAsSaved(dejaVuHeader(40, 140))));
     }
     auto window = makeDejaVuWindow(8);
     MainWindowAccess in(*window);
@@ -492,29 +598,43 @@ void SessionTest::refusedFileLeavesStartUp()
     QCOMPARE(answers.errorTexts().size(), 1);
     QVERIFY(answers.errorTexts().first().startsWith(Invalid));
     QCOMPARE(differenceOf(stateOf(*window), before), QString());
-    QCOMPARE(window->windowTitle(), FormTitle);
+    QCOMPARE(window->windowTitle(), FormTitle + QStringLiteral("[*]"));
+    QVERIFY(!window->isWindowModified());
 }
 
 void SessionTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display"); // else neither a display nor a platform named
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");
-    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << true << 0
                                << QStringLiteral("vkd612-font-editor 1.0");
-    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << true << 0
                             << QStringLiteral("[FILE.vkf]");
-    QTest::newRow("two files") << QStringList{QStringLiteral("a.vkf"), QStringLiteral("b.vkf")} << 2
-                               << QStringLiteral("Give at most one file.");
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.vkf"), QStringLiteral("b.vkf")}
+                               << true << 2 << QStringLiteral("Give at most one file.");
+    // Answered before any window is made, so also over ssh or in a build.
+    QTest::newRow("--version, no display") << QStringList{QStringLiteral("--version")} << false
+                                           << 0 << QStringLiteral("vkd612-font-editor 1.0");
+    QTest::newRow("--help, no display") << QStringList{QStringLiteral("--help")} << false << 0
+                                        << QStringLiteral("[FILE.vkf]");
 }
 
 void SessionTest::commandLine()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
     QFETCH(int, status);
     QFETCH(QString, output);
     QProcess editor;
     editor.setProcessChannelMode(QProcess::MergedChannels);
+    if (!display) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        editor.setProcessEnvironment(environment);
+    }
     editor.start(QStringLiteral(EDITOR_PATH), arguments);
     QVERIFY(editor.waitForFinished(20000));
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
@@ -549,6 +669,43 @@ void SessionTest::commandLineNameOfOtherBytes()
     QVERIFY2(output.contains("\"" + QFile::encodeName(dir.path()) + "/\\xff.vkf\" is not UTF-8"),
              output.constData());
     QCOMPARE(readFile(other), kept);
+}
+
+// On a screen too small for the form (the offscreen screen of 800 x 800
+// pixels at a scale of 2 is 400 x 400) the form scrolls in a window that
+// fits the screen.
+void SessionTest::smallScreen()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    // The accessibility cache names each widget, with its place, as it
+    // first reports it: the only account of its window the program gives.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.cache=true"));
+    QProcess editor;
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(QStringLiteral(EDITOR_PATH), {});
+    QVERIFY(editor.waitForStarted());
+
+    const QRegularExpression windowPlace(
+        QStringLiteral(R"(name = "MainWindow"\)rect=QRect\((-?\d+),(-?\d+) (\d+)x(\d+)\))"));
+    const QString scroller = QStringLiteral("name = \"formSA\"");
+    QString output;
+    QRegularExpressionMatch place;
+    while (!(place.hasMatch() && output.contains(scroller)) && editor.waitForReadyRead(20000)) {
+        output += QString::fromLocal8Bit(editor.readAll());
+        place = windowPlace.match(output);
+    }
+    editor.kill();
+    editor.waitForFinished();
+
+    QVERIFY2(output.contains(scroller), "the form does not scroll");
+    QVERIFY2(place.hasMatch(), "the window was never shown");
+    const QRect window(place.captured(1).toInt(), place.captured(2).toInt(),
+                       place.captured(3).toInt(), place.captured(4).toInt());
+    QVERIFY2(QRect(0, 0, 400, 400).contains(window),
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
 }
 
 QTEST_MAIN(SessionTest)

@@ -95,7 +95,8 @@ void StartupTest::controlsAfterStartUp_data()
     QTest::addColumn<QString>("line");
     // Each control the window sets, as controlsOf shows it: the form's
     // defaults, the settings' limits, the trims' limits of half the cell,
-    // the metrics of DejaVu Sans at 8 points, and the editor on code 32.
+    // the metrics of DejaVu Sans at 8 points, and the editor on code 32,
+    // its width box showing the width a file stores: the whole cell.
     for (const char *line : {
              "fontSizeSB QSpinBox enabled value 8 in 4..99",
              "startSB QSpinBox enabled value 32 in 32..65534",
@@ -119,7 +120,7 @@ void StartupTest::controlsAfterStartUp_data()
              "borders1L QLabel enabled 'left: 0 right: 4'",
              "borders2L QLabel enabled 'top: 0 bottom: 5'",
              "selectedL QLabel enabled 'Selected: 32 (0x0020)'",
-             "custCharPropWidthSB QSpinBox disabled value 1 in 1..99",
+             "custCharPropWidthSB QSpinBox disabled value 8 in 1..8",
              "label_18 QLabel enabled '(left click = darken, right click = lighten)'",
              "revertPB QPushButton disabled 'Revert'",
          }) {
@@ -153,7 +154,9 @@ void StartupTest::stateAfterStartUp()
     QCOMPARE(document.currentFont().family(), QFont().family());
     QVERIFY(!document.canUndo());
     QVERIFY(!window->isModified());
-    QCOMPARE(window->windowTitle(), FormTitle);
+    // Room for the "*" of unsaved changes from the start, without a file.
+    QCOMPARE(window->windowTitle(), FormTitle + QStringLiteral("[*]"));
+    QVERIFY(!window->isWindowModified());
 
     // The range is 32 up to, not including, 126: every code of it, in
     // order, ten to a row, none missing.

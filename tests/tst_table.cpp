@@ -1,6 +1,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/tablecell.h"
+#include "core/document/characterset.h"
 #include "tests/support/windowaccess.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowdriving.h"
@@ -8,6 +9,7 @@
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -113,6 +115,10 @@ private slots:
     void cellFormats();
     void startCorrectedBelowEnd_data();
     void startCorrectedBelowEnd();
+    void otherEndMovesAndSays_data();
+    void otherEndMovesAndSays();
+    void leftOutCodesMarked_data();
+    void leftOutCodesMarked();
     void topOfRange();
     void showAllClickRebuildsFromStore();
     void waitCursorDuringRebuild();
@@ -384,6 +390,105 @@ void TableTest::startCorrectedBelowEnd()
     if (newEnd == 150)
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("149 (0x0095)"));
     compareWithPass(in);
+}
+
+void TableTest::otherEndMovesAndSays_data()
+{
+    QTest::addColumn<QString>("box"); // typed in
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("note"); // the tool tip at the other box, if any
+
+    // The range is 200..300 first.
+    QTest::newRow("start at the end") << QStringLiteral("startSB") << 300 << 300 << 301
+                                      << QStringLiteral("The end moved to 301, so that the range still ends after its start.");
+    QTest::newRow("start past the end") << QStringLiteral("startSB") << 400 << 400 << 401
+                                        << QStringLiteral("The end moved to 401, so that the range still ends after its start.");
+    QTest::newRow("end at the start") << QStringLiteral("endSB") << 200 << 199 << 200
+                                      << QStringLiteral("The start moved to 199, so that the range still starts before its end.");
+    QTest::newRow("within the range") << QStringLiteral("startSB") << 250 << 250 << 300 << QString();
+}
+
+// A start typed at or past the end takes the end along, an end at or below
+// the start the start; the other box says so.
+void TableTest::otherEndMovesAndSays()
+{
+    QFETCH(QString, box);
+    QFETCH(int, value);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, note);
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    showActive(*window);
+    Ui_MainWindow &ui = in.ui();
+    setRange(ui, 200, 300);
+    QToolTip::hideText();
+    window->findChild<QSpinBox *>(box)->setValue(value);
+
+    QCOMPARE(ui.startSB->value(), start);
+    QCOMPARE(ui.endSB->value(), end);
+    QCOMPARE(in.document().settings().startChar, start);
+    QCOMPARE(in.document().settings().endChar, end);
+    QCOMPARE(QToolTip::isVisible(), !note.isEmpty());
+    if (!note.isEmpty())
+        QCOMPARE(QToolTip::text(), note);
+    QCOMPARE(ui.charListTW->item(0, 0)->text(), rowLabel(start));
+    compareWithPass(in);
+}
+
+void TableTest::leftOutCodesMarked_data()
+{
+    QTest::addColumn<bool>("showAll");
+    QTest::newRow("rows of codes left out hidden") << false;
+    QTest::newRow("every row") << true;
+}
+
+// Codes a character set leaves out are marked OUT, whether or not the font
+// has them; rows of nothing but such codes are left out like rows of
+// missing codes.
+void TableTest::leftOutCodesMarked()
+{
+    QFETCH(bool, showAll);
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    if (showAll)
+        in.ui().showAllCB->click();
+    const CharacterSet set = characterSetOf(QStringLiteral("0123456789:\u00b0C"));
+    in.document().applyCharacterSet(set);
+
+    const QTableWidget *table = in.ui().charListTW;
+    // 48..57, 58..67 and the last row, 168..176; every row when asked.
+    QCOMPARE(table->rowCount(), showAll ? 13 : 3);
+    QCOMPARE(table->item(showAll ? 12 : 2, 0)->text(), rowLabel(168));
+    int kept = 0;
+    int out = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 1; column < table->columnCount(); ++column) {
+            const TableCell *cell = cellAt(table, row, column);
+            if (!cell)
+                continue;
+            QVERIFY(!cell->missing);
+            if (set.codes.contains(cell->code)) {
+                ++kept;
+                QCOMPARE(cell->text(), glyphText(cell->code));
+            } else {
+                ++out;
+                QCOMPARE(cell->text(), QStringLiteral("OUT"));
+                QVERIFY(!cell->toolTip().isEmpty());
+            }
+        }
+    }
+    QCOMPARE(kept, int(set.codes.size()));
+    QCOMPARE(out, (showAll ? 177 - 48 : 10 + 10 + 9) - kept);
+    // A code the font lacks is left out too, not missing.
+    if (showAll) {
+        QVERIFY(!fontHas(in.document().currentFont(), 0x80));
+        QCOMPARE(cellOfCode(table, 0x80)->text(), QStringLiteral("OUT"));
+    }
+    QCOMPARE(in.selectedChar(), int('0'));
 }
 
 void TableTest::topOfRange()

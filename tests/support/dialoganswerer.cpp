@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QErrorMessage>
 #include <QEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTest>
 
 namespace {
 // Polls an answered dialog may stay open before it counts as stuck.
@@ -72,11 +75,18 @@ void DialogAnswerer::closeMessage()
     actions.push_back({Kind::Message, [](QWidget *w) { w->close(); }});
 }
 
-void DialogAnswerer::acceptFont(const QFont &font)
+void DialogAnswerer::acceptFont(const QFont &font, bool styleClicked)
 {
-    actions.push_back({Kind::Font, [font](QWidget *w) {
+    actions.push_back({Kind::Font, [font, styleClicked](QWidget *w) {
                            auto *dialog = static_cast<QFontDialog *>(w);
                            dialog->setCurrentFont(font);
+                           // The lists come in the order family, style, size.
+                           const QList<QListView *> lists = dialog->findChildren<QListView *>();
+                           if (styleClicked && lists.size() > 1) {
+                               QListView *styles = lists.at(1);
+                               const QPoint at = styles->visualRect(styles->currentIndex()).center();
+                               QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, at);
+                           }
                            static_cast<QDialog *>(dialog)->accept();
                        }});
 }
@@ -96,6 +106,10 @@ void DialogAnswerer::closeError()
     actions.push_back({Kind::Error, [this](QWidget *w) {
                            if (auto *text = w->findChild<QTextEdit *>())
                                errors << text->toPlainText();
+                           bool again = false;
+                           for (const QCheckBox *box : w->findChildren<QCheckBox *>())
+                               again = again || box->isVisibleTo(w);
+                           offeringAgain << again;
                            static_cast<QDialog *>(w)->done(0);
                        }});
 }

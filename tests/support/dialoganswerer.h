@@ -67,8 +67,10 @@ public:
     // Message boxes: close the box as its title bar would; the box then
     // answers with its escape button.
     void closeMessage();
-    // The font dialog: accept with the font, or cancel.
-    void acceptFont(const QFont &font);
+    // The font dialog: accept with the font, or cancel. With styleClicked,
+    // the style the dialog then shows is clicked in its list first, as a
+    // user who chooses the style does.
+    void acceptFont(const QFont &font, bool styleClicked = false);
     // The font dialog: OK straight away, on the font it opened with.
     void acceptShownFont();
     void cancelFont();
@@ -80,6 +82,9 @@ public:
     QStringList messageTexts() const;
     QStringList informativeTexts() const;
     const QStringList &errorTexts() const { return errors; }
+    // For each error window closed: whether it offered its "show this
+    // message again" box.
+    const QList<bool> &errorsOfferingAgain() const { return offeringAgain; }
     const QStringList &unexpected() const { return unexpectedDialogs; }
     // Every dialog seen, by class name, in order.
     const QStringList &seen() const { return seenDialogs; }
@@ -113,6 +118,7 @@ private:
     QList<QPointer<QWidget>> answeredOpen;
     int stillOpenPolls = 0;
     QStringList errors;
+    QList<bool> offeringAgain;
     QStringList unexpectedDialogs;
     QStringList seenDialogs;
     QList<MessageInfo> messageInfos;

@@ -1,6 +1,7 @@
 #include "tests/support/fontfiles.h"
 
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/testfonts.h"
 #include "tests/support/windowaccess.h"
 
 #include <QtTest>
@@ -49,6 +50,8 @@ void loadThroughDialog(MainWindow &window, const QString &path, const QString &e
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.errorTexts(), error.isNull() ? QStringList() : QStringList(error));
+    // Never the error window's "show this message again" box: it would keep nothing.
+    QCOMPARE(answers.errorsOfferingAgain(), error.isNull() ? QList<bool>() : QList<bool>{false});
     checkFileDialog(answers, window, QStringLiteral("Load Font File"), QFileDialog::AcceptOpen);
 }
 
@@ -57,6 +60,23 @@ QByteArray emptyFile(const vkf::FontFileHeader &header)
     QByteArray file = vkf::encodeHeader(header);
     for (int i = 0; i < header.codeCount(); ++i)
         vkf::appendEmptyRecord(file, header.cellWidth, header.cellHeight);
+    return file;
+}
+
+QByteArray fileAsSaved(const vkf::FontFileHeader &header)
+{
+    QFont font;
+    font.fromString(header.description());
+    QImage white(qMax(1, int(header.cellWidth)), qMax(1, int(header.cellHeight)), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QByteArray file = vkf::encodeHeader(header);
+    for (int code = header.startChar; code < header.startChar + header.codeCount(); ++code) {
+        if (fontHas(font, code))
+            vkf::appendRecord(file, vkf::StatusFromFont, header.cellWidth, white, 0, 0,
+                              header.cellWidth, header.cellHeight);
+        else
+            vkf::appendEmptyRecord(file, header.cellWidth, header.cellHeight);
+    }
     return file;
 }
 
