@@ -115,7 +115,7 @@ void CharTableView::updateTable()
     selectFirstShownChar();
     // The selection stays the table's current cell, for the arrow keys.
     if (const TableCell *cell = cellOfCode(selection->code()))
-        table->setCurrentCell(cell->row(), cell->column(), QItemSelectionModel::NoUpdate);
+        table->setCurrentCell(cell->row(), cell->column());
     table->verticalScrollBar()->setValue(scrolled);
 }
 

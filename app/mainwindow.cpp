@@ -155,10 +155,9 @@ void MainWindow::bindSettings()
     number(ui->TrimRightSB, Field::TrimRight);
     number(ui->spaceRightSB, Field::SpaceRight);
     number(ui->spaceBelowSB, Field::SpaceBelow);
-    for (QSpinBox *box : findChildren<QSpinBox *>()) {
-        if (QLineEdit *field = box->findChild<QLineEdit *>())
-            field->installEventFilter(this);
-    }
+    // The keys reach the focused box, which hands them to its field.
+    for (QSpinBox *box : findChildren<QSpinBox *>())
+        box->installEventFilter(this);
     connect(ui->fontSelectionPB, &QPushButton::clicked, this, &MainWindow::showFontSelection);
     connect(ui->exportPB, &QPushButton::clicked, this, &MainWindow::exportToFile);
     connect(ui->loadPB, &QPushButton::clicked, this, &MainWindow::loadFromFile);
@@ -280,7 +279,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+Z in a number box is the box's own only while its text is being
     // typed; else it takes back the last step, as everywhere else.
     if (event->type() == QEvent::ShortcutOverride) {
-        auto *field = qobject_cast<QLineEdit *>(watched);
+        const auto *box = qobject_cast<QSpinBox *>(watched);
+        const QLineEdit *field = box ? box->findChild<QLineEdit *>() : nullptr;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (field && key->matches(QKeySequence::Undo) && !field->isUndoAvailable())
             return true;

@@ -1117,10 +1117,6 @@ void EditorTest::highlightStaysAfterAnEdit()
     QVERIFY(shown);
     QCOMPARE(shown->text(), QStringLiteral("CST"));
     QCOMPARE(table->currentItem(), shown);
-    QEXPECT_FAIL("", "the rebuilt table makes the selected code's cell current without selecting "
-                     "it (QItemSelectionModel::NoUpdate), and the rebuild cleared the selection: "
-                     "no cell is highlighted",
-                 Continue);
     QCOMPARE(table->selectedItems(), QList<QTableWidgetItem *>{const_cast<TableCell *>(shown)});
 }
 

@@ -708,10 +708,6 @@ void HistoryTest::historyKeysInASpinBox()
     // As the window system delivers it: to the window's focus widget, the spin box.
     QTest::keyClick(window->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QEXPECT_FAIL("", "the spin box hands the key's shortcut override to its line edit by a direct "
-                     "call, past the window's event filter on the line edit: the line edit takes "
-                     "the key, and the history never sees it",
-                 Continue);
     QCOMPARE(document.charAt('A').custom(), undoneFirst);
     QCOMPARE(text->text(), QStringLiteral("0"));
     QCOMPARE(document.settings().spaceRight, 0);
