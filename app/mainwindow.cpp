@@ -8,6 +8,7 @@
 #include "app/metricspanel.h"
 #include "app/screenpreviewwindow.h"
 #include "app/waitcursor.h"
+#include "core/document/autosaver.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -65,6 +66,8 @@ void MainWindow::setUp()
     setUpFileShortcuts();
     setAcceptDrops(true);
     setUpScreenPreview();
+    saver = new Autosaver(doc, recovery::defaultFolder(), this);
+    saver->setObjectName(QStringLiteral("autosaver"));
 
     connect(doc, &FontDocument::modifiedChanged, this, [this](bool modified) {
         // Only a title with the marker can show it.

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class Autosaver;
 class CharSelection;
 class CharTableView;
 class GlyphEditorView;
@@ -40,6 +41,8 @@ public:
     // The characters or a setting that the file records differ from the
     // file last saved or loaded (or from the start-up state).
     bool isModified() const { return doc->isModified(); }
+    // Keeps the document's recovery copy.
+    Autosaver *autosaver() const { return saver; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +93,7 @@ private:
     MetricsPanel *metrics = nullptr;
     QAction *screenPreviewAction = nullptr;
     ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
+    Autosaver *saver = nullptr;
     QString formTitle;
 
     friend class MainWindowAccess;

@@ -6,6 +6,7 @@
 #include "app/glypheditorview.h"
 #include "app/recentfolder.h"
 #include "app/waitcursor.h"
+#include "core/document/autosaver.h"
 #include "core/fontfile/refusal.h"
 #include "ui_mainwindow.h"
 
@@ -230,9 +231,11 @@ bool MainWindow::saveChangesBefore(const QString &question)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (saveChangesBefore(tr("Save changes to %1 before closing?").arg(fileAtHandName())))
+    if (saveChangesBefore(tr("Save changes to %1 before closing?").arg(fileAtHandName()))) {
+        // Saved, unchanged or discarded: nothing is left to recover.
+        saver->discard();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
