@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libgl-dev
     fonts-dejavu-core
     libfreetype-dev libbenchmark-dev
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool
     desktop-file-utils shared-mime-info dpkg-dev
 )
 
