@@ -108,29 +108,26 @@ int bytesPerPixel(QImage::Format format)
     }
 }
 
-bool isWhite(const uchar *pixel, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        if (pixel[i] != 0xff)
-            return false;
-    }
-    return true;
-}
-
-// The smallest rectangle outside which every pixel is white.
+// The smallest rectangle outside which every pixel is white (every byte 0xff).
 QRect inkedRect(const QImage &image, int size)
 {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    const int bytes = image.width() * size;
     for (int y = 0; y < image.height(); ++y) {
         const uchar *line = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (isWhite(line + x * size, size))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
+        int first = 0;
+        while (first < bytes && line[first] == 0xff)
+            ++first;
+        if (first == bytes)
+            continue;
+        int last = bytes - 1;
+        while (line[last] == 0xff)
+            --last;
+        left = std::min(left, first / size);
+        right = std::max(right, last / size);
+        if (top < 0)
+            top = y;
+        bottom = y;
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
