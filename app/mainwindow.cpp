@@ -2,6 +2,7 @@
 
 #include "app/charbox.h"
 #include "app/charselection.h"
+#include "app/filewatch.h"
 #include "app/fontchoice.h"
 #include "app/chartableview.h"
 #include "app/glypheditorview.h"
@@ -68,6 +69,9 @@ void MainWindow::setUp()
     setUpScreenPreview();
     saver = new Autosaver(doc, recovery::defaultFolder(), this);
     saver->setObjectName(QStringLiteral("autosaver"));
+    fileWatch = new FileWatch(this);
+    connect(doc, &FontDocument::fileNameChanged, fileWatch, &FileWatch::track);
+    connect(fileWatch, &FileWatch::stateChanged, this, &MainWindow::updateTitle);
 
     connect(doc, &FontDocument::modifiedChanged, this, [this](bool modified) {
         // Only a title with the marker can show it.
@@ -245,7 +249,18 @@ void MainWindow::updateTitle()
     if (file.isEmpty())
         return;
     setWindowFilePath(file);
-    setWindowTitle(QStringLiteral("%1[*] - %2").arg(QFileInfo(file).fileName(), formTitle));
+    QString name = QFileInfo(file).fileName();
+    switch (fileWatch->state()) {
+    case FileWatch::State::Changed:
+        name = tr("%1 (changed by another program)").arg(name);
+        break;
+    case FileWatch::State::Deleted:
+        name = tr("%1 (deleted by another program)").arg(name);
+        break;
+    case FileWatch::State::Unchanged:
+        break;
+    }
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, formTitle));
     setWindowModified(doc->isModified());
 }
 

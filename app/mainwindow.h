@@ -8,6 +8,7 @@
 class Autosaver;
 class CharSelection;
 class CharTableView;
+class FileWatch;
 class GlyphEditorView;
 class MetricsPanel;
 class QAction;
@@ -83,6 +84,8 @@ private:
     // false when the user cancels or the save does not succeed.
     bool saveChangesBefore(const QString &question);
     QString fileAtHandName() const;
+    // Asks before a save replaces the version another program wrote.
+    bool replaceOtherVersion(const QString &fileName);
 
     Ui_MainWindow *ui;
     FontDocument *doc;
@@ -94,6 +97,7 @@ private:
     QAction *screenPreviewAction = nullptr;
     ScreenPreviewWindow *screenPreview = nullptr; // made when first shown
     Autosaver *saver = nullptr;
+    FileWatch *fileWatch = nullptr; // whether another program changed the file at hand
     QString formTitle;
 
     friend class MainWindowAccess;
