@@ -81,7 +81,7 @@ Autosaver::~Autosaver()
         removeNow();
     waitForWriting();
     // The copy of a modified document stays, free for the next start.
-    if (lock)
+    if (lock && lock->isLocked())
         lock->unlock();
 }
 
@@ -130,19 +130,6 @@ void Autosaver::wake()
     writeNow();
 }
 
-bool Autosaver::holdLock()
-{
-    if (lock)
-        return true;
-    QDir().mkpath(folder);
-    auto taken = std::make_shared<QLockFile>(recovery::lockPathOf(path));
-    taken->setStaleLockTime(0);
-    if (!taken->tryLock(0))
-        return false;
-    lock = std::move(taken);
-    return true;
-}
-
 void Autosaver::writeNow()
 {
     writeAgain = false;
@@ -150,16 +137,29 @@ void Autosaver::writeNow()
         return;
     clock->clearAlarm();
     firstUnsaved = lastChange = -1;
-    if (!holdLock()) {
-        emit copyFailed(tr("Could not lock %1 for the recovery copy.").arg(QDir::toNativeSeparators(path)));
-        return;
+    if (!lock) {
+        lock = std::make_shared<QLockFile>(recovery::lockPathOf(path));
+        // Held for as long as the editor runs: only a dead owner makes it stale.
+        lock->setStaleLockTime(0);
     }
     // All the window's thread does: the pictures are shared, not copied.
     recovery::Snapshot snapshot = recovery::snapshotOf(*doc);
     writing = true;
-    vkf::startInPool(worker, [this, snapshot = std::move(snapshot), target = path] {
+    vkf::startInPool(worker, [this, snapshot = std::move(snapshot), target = path, held = lock,
+                              place = folder] {
         QString failure;
-        const bool ok = recovery::writeCopy(target, snapshot, &failure);
+        bool ok = true;
+        // The lock is taken before the first copy, by this thread as the
+        // rest of the files' work.
+        if (!held->isLocked()) {
+            QDir().mkpath(place);
+            ok = held->tryLock(0);
+            if (!ok)
+                failure = QStringLiteral("Could not lock %1 for the recovery copy.")
+                              .arg(QDir::toNativeSeparators(target));
+        }
+        if (ok)
+            ok = recovery::writeCopy(target, snapshot, &failure);
         vkf::handOver(&resultHandOver);
         QMetaObject::invokeMethod(
             this,
@@ -199,7 +199,8 @@ void Autosaver::adopt(recovery::FoundCopy copy)
     if (lock) {
         removeNow();
         waitForWriting();
-        lock->unlock();
+        if (lock->isLocked())
+            lock->unlock();
     }
     path = copy.path;
     lock = std::move(copy.lock);

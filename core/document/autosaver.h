@@ -81,12 +81,12 @@ private:
     void writeNow();
     void written(bool ok, const QString &failure);
     void removeNow();
-    bool holdLock();
 
     QPointer<FontDocument> doc;
     QString folder;
     QString path;
     std::unique_ptr<AutosaveClock> clock;
+    // Made here, taken and used by the copies' thread.
     std::shared_ptr<QLockFile> lock;
     // One thread: copies and removals go in the order asked.
     QThreadPool worker;
