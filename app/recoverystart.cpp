@@ -46,7 +46,7 @@ QString describe(const recovery::CopySummary &summary)
     const QString count = summary.customCount == 1
                               ? tr("1 custom character")
                               : tr("%1 custom characters").arg(summary.customCount);
-    return tr("%1, kept %2, %3").arg(what, when, count);
+    return tr("%1, as of %2, %3").arg(what, when, count);
 }
 
 Answer ask(const std::vector<recovery::FoundCopy> &copies, QWidget *parent)

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -659,6 +660,12 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("vkd612-bench"));
+    // The windows' recovery copies go to the test mode's folder of the
+    // benchmark alone, removed once every window is gone.
+    struct RecoveryCleanup
+    {
+        ~RecoveryCleanup() { QDir(recovery::defaultFolder()).removeRecursively(); }
+    } recoveryCleanup;
     if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
         SlowRepeats = QuickRepeats = BaselineRepeats = 3;
     const int largeAt = QCoreApplication::arguments().indexOf(LargeSizeOption);

@@ -173,9 +173,9 @@ void RecoveryWindowTest::question()
         QVERIFY2(lines.size() >= 2, qPrintable(asked.informativeText));
         const QStringList named = lines.mid(0, 2);
         const QRegularExpression ofFile(
-            QStringLiteral("^mine\\.vkf \\(in %1\\), kept .+, 2 custom characters$")
+            QStringLiteral("^mine\\.vkf \\(in %1\\), as of .+, 2 custom characters$")
                 .arg(QRegularExpression::escape(QDir::toNativeSeparators(dir.path()))));
-        const QRegularExpression ofNew(QStringLiteral("^the new font, kept .+, 1 custom character$"));
+        const QRegularExpression ofNew(QStringLiteral("^the new font, as of .+, 1 custom character$"));
         QCOMPARE(named.filter(ofFile).size(), 1);
         QCOMPARE(named.filter(ofNew).size(), 1);
         const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
