@@ -56,8 +56,6 @@ public:
 
     // Where this document's copy is written.
     QString copyPath() const { return path; }
-    // A change that no copy holds yet waits for its moment.
-    bool pending() const { return firstUnsaved >= 0 || writeAgain; }
     // Takes over a copy found at start, and its lock, for the document that
     // was restored from it: the copy stays until this one replaces or
     // removes it.
