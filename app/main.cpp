@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/recoverystart.h"
 #include "app/startoptions.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,14 +38,22 @@ int main(int argc, char *argv[])
         fileFromCommandLine(argc, argv); // prints and ends the program
     }
     QApplication app(argc, argv);
-    const QString file = fileFromCommandLine(argc, argv);
+    bool recover = false;
+    const QString file = fileFromCommandLine(argc, argv, &recover);
+    // The work of editors that ended without saving comes first, each
+    // recovered copy in a window of its own.
+    std::vector<std::unique_ptr<MainWindow>> windows =
+        recoverystart::recoverAtStart(recovery::defaultFolder(), recover);
     // The window holds the whole character store, too large for the stack.
-    auto window = std::make_unique<MainWindow>();
-    window->show();
+    if (windows.empty() || !file.isEmpty())
+        windows.push_back(std::make_unique<MainWindow>());
+    for (const std::unique_ptr<MainWindow> &window : windows)
+        window->show();
     // Once the event loop runs, so that an error window opens over the shown window.
+    MainWindow *opening = windows.back().get();
     if (!file.isEmpty())
-        QTimer::singleShot(0, window.get(), [&window, file] { window->openFile(file); });
+        QTimer::singleShot(0, opening, [opening, file] { opening->openFile(file); });
     const int result = app.exec();
-    window.reset();
+    windows.clear();
     return result;
 }

@@ -3,12 +3,14 @@
 #include "app/charactersetwindow.h"
 #include "app/charbox.h"
 #include "app/charselection.h"
+#include "app/filewatch.h"
 #include "app/fontchoice.h"
 #include "app/chartableview.h"
 #include "app/glypheditorview.h"
 #include "app/metricspanel.h"
 #include "app/screenpreviewwindow.h"
 #include "app/waitcursor.h"
+#include "core/document/autosaver.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -67,6 +69,11 @@ void MainWindow::setUp()
     setAcceptDrops(true);
     setUpScreenPreview();
     setUpCharacterSet();
+    saver = new Autosaver(doc, recovery::defaultFolder(), this);
+    saver->setObjectName(QStringLiteral("autosaver"));
+    fileWatch = new FileWatch(this);
+    connect(doc, &FontDocument::fileNameChanged, fileWatch, &FileWatch::track);
+    connect(fileWatch, &FileWatch::stateChanged, this, &MainWindow::updateTitle);
 
     connect(doc, &FontDocument::modifiedChanged, this, [this](bool modified) {
         // Only a title with the marker can show it.
@@ -245,7 +252,18 @@ void MainWindow::updateTitle()
     if (file.isEmpty())
         return;
     setWindowFilePath(file);
-    setWindowTitle(QStringLiteral("%1[*] - %2").arg(QFileInfo(file).fileName(), formTitle));
+    QString name = QFileInfo(file).fileName();
+    switch (fileWatch->state()) {
+    case FileWatch::State::Changed:
+        name = tr("%1 (changed by another program)").arg(name);
+        break;
+    case FileWatch::State::Deleted:
+        name = tr("%1 (deleted by another program)").arg(name);
+        break;
+    case FileWatch::State::Unchanged:
+        break;
+    }
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, formTitle));
     setWindowModified(doc->isModified());
 }
 

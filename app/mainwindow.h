@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <QString>
 
+class Autosaver;
 class CharSelection;
 class CharTableView;
 class CharacterSetWindow;
+class FileWatch;
 class GlyphEditorView;
 class MetricsPanel;
 class QAction;
@@ -41,6 +43,8 @@ public:
     // The characters or a setting that the file records differ from the
     // file last saved or loaded (or from the start-up state).
     bool isModified() const { return doc->isModified(); }
+    // Keeps the document's recovery copy.
+    Autosaver *autosaver() const { return saver; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -89,6 +93,8 @@ private:
     // false when the user cancels or the save does not succeed.
     bool saveChangesBefore(const QString &question);
     QString fileAtHandName() const;
+    // Asks before a save replaces the version another program wrote.
+    bool replaceOtherVersion(const QString &fileName);
 
     Ui_MainWindow *ui;
     FontDocument *doc;
@@ -106,6 +112,8 @@ private:
     QAction *leaveOutRowAction = nullptr;
     QAction *takeBackRowAction = nullptr;
     int tableMenuCode = -1;
+    Autosaver *saver = nullptr;
+    FileWatch *fileWatch = nullptr; // whether another program changed the file at hand
     QString formTitle;
 
     friend class MainWindowAccess;

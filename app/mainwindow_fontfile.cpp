@@ -3,9 +3,11 @@
 #include "app/mainwindow.h"
 
 #include "app/editorsettings.h"
+#include "app/filewatch.h"
 #include "app/glypheditorview.h"
 #include "app/recentfolder.h"
 #include "app/waitcursor.h"
+#include "core/document/autosaver.h"
 #include "core/fontfile/refusal.h"
 #include "ui_mainwindow.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -131,6 +134,9 @@ bool MainWindow::saveToFileAtHand()
 bool MainWindow::saveFontFile(const QString &fileName)
 {
     editor->endStroke();
+    if (fileName == fileWatch->fileName() && fileWatch->state() == FileWatch::State::Changed
+        && !replaceOtherVersion(fileName))
+        return false;
     FontDocument::SaveResult result = FontDocument::SaveResult::WriteFailed;
     {
         const WaitCursor waiting(this);
@@ -139,6 +145,7 @@ bool MainWindow::saveFontFile(const QString &fileName)
     switch (result) {
     case FontDocument::SaveResult::Written:
         rememberFolderOf(fileName);
+        fileWatch->track(fileName);
         return true;
     case FontDocument::SaveResult::Refused:
         refusedForSaving();
@@ -156,6 +163,20 @@ bool MainWindow::saveFontFile(const QString &fileName)
     showFileError(withReason(tr("Could not write the font file. The file is left as it was."),
                              doc->saveFailure()));
     return false;
+}
+
+bool MainWindow::replaceOtherVersion(const QString &fileName)
+{
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(formTitle);
+    box.setText(tr("%1 was changed by another program after the editor last read or wrote it.")
+                    .arg(QFileInfo(fileName).fileName()));
+    box.setInformativeText(tr("Replace that version with the editor's?"));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(tr("&Replace"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
 }
 
 namespace {
@@ -230,9 +251,11 @@ bool MainWindow::saveChangesBefore(const QString &question)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (saveChangesBefore(tr("Save changes to %1 before closing?").arg(fileAtHandName())))
+    if (saveChangesBefore(tr("Save changes to %1 before closing?").arg(fileAtHandName()))) {
+        // Saved, unchanged or discarded: nothing is left to recover.
+        saver->discard();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -280,6 +303,7 @@ bool MainWindow::loadFontFile(const QString &fileName)
         return false;
     }
     rememberFolderOf(fileName);
+    fileWatch->track(fileName);
     if (!result.fontKnown)
         showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/fontfile/filepath.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -9,7 +10,7 @@
 
 #include <cstdlib>
 
-QString fileFromCommandLine(int argc, char *argv[])
+QString fileFromCommandLine(int argc, char *argv[], bool *recover)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -20,10 +21,17 @@ QString fileFromCommandLine(int argc, char *argv[])
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QCoreApplication::translate("main", "A font file (.vkf) to open."),
                                  QStringLiteral("[FILE.vkf]"));
+    const QCommandLineOption recoverOption(
+        QStringLiteral("recover"),
+        QCoreApplication::translate("main", "Recover the work of editors that ended without saving, "
+                                            "without asking."));
+    parser.addOption(recoverOption);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
     parser.process(arguments);
+    if (recover)
+        *recover = parser.isSet(recoverOption);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         qWarning("%s", qPrintable(QCoreApplication::translate("main", "Give at most one file.")));

@@ -21,6 +21,8 @@
 #include "ui_mainwindow.h"
 
 #include "bench/freetype_baseline.h"
+#include "core/document/autosaver.h"
+#include "core/document/recoverycopy.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -146,6 +149,12 @@ const QString LargeSizeOption = QStringLiteral("--widest-at");
 const QString OpenFileOption = QStringLiteral("--open-file");
 // The file given loaded, then the point size stepped up from its size.
 const QString SizeStepsOption = QStringLiteral("--size-steps");
+// The window's autosave at a size, with no and with every present
+// character custom.
+const QString AutosaveOption = QStringLiteral("--autosave-at");
+// No event of the window's thread may take longer because of the autosave.
+constexpr double AutosaveStallTargetMs = 16;
+constexpr int AutosaveCycles = 3;
 constexpr int SizeSteps = 10;
 constexpr int SizeStepsFrom = 32;
 // The file that vkftool makes for the start from the command line.
@@ -595,6 +604,71 @@ int runSizeSteps(const QString &path)
     return 0;
 }
 
+// The window's own autosave of the widest range at points: a spacing
+// changed, then the event loop run until the copy is written and taken
+// back, each event timed. Then the snapshot the window's thread takes, and
+// the copy written from it, timed alone. First with no custom character,
+// then with every present one.
+int runAutosave(int points)
+{
+    std::unique_ptr<MainWindow> window = makeDejaVuWindow(points);
+    MainWindowAccess access(*window);
+    Ui_MainWindow &ui = access.ui();
+    window->show();
+    ui.antialiasCB->click();
+    ui.mergeAACB->click();
+    ui.darkenCB->click();
+    ui.endSB->setValue(WidestEnd);
+    settle();
+    QTemporaryDir dir;
+    Autosaver *saver = window->autosaver();
+    bool written = false;
+    QObject::connect(saver, &Autosaver::copyWritten, [&written] { written = true; });
+
+    for (const char *which : {"none", "all"}) {
+        const bool all = qstrcmp(which, "all") == 0;
+        if (all) {
+            const QString path = dir.filePath(QStringLiteral("custom.vkf"));
+            if (!writeAllCustomFile(points, path) || !access.loadFontFile(path))
+                return 1;
+            settle();
+        }
+        awaitExportWarming(access);
+        double stall = 0;
+        for (int cycle = 1; cycle <= AutosaveCycles; ++cycle) {
+            // A step that draws nothing anew: what is timed is the autosave's.
+            ui.spaceRightSB->setValue(cycle);
+            settle();
+            written = false;
+            QElapsedTimer waited;
+            waited.start();
+            while (!written && waited.elapsed() < 60000) {
+                QElapsedTimer event;
+                event.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                stall = std::max(stall, double(event.nsecsElapsed()) / 1e6);
+                QThread::usleep(200);
+            }
+            if (!written)
+                return 1;
+        }
+        const recovery::ReadResult check = recovery::readCopy(saver->copyPath(), false);
+        if (!check.ok || check.summary.customCount != access.document().chars().customCount())
+            return 1;
+        recovery::Snapshot snapshot;
+        const double taking = timeAction(SlowRepeats, [&] { snapshot = recovery::snapshotOf(access.document()); });
+        const QString copy = dir.filePath(QStringLiteral("copy.vkfcopy"));
+        const double writing = timeAction(SlowRepeats, [&] { recovery::writeCopy(copy, snapshot); });
+        std::printf("%sStall %f\n%sSnapshot %f\n%sWrite %f\n%sBytes %lld\n%sCustoms %d\n", which, stall,
+                    which, taking, which, writing, which, QFileInfo(copy).size(), which,
+                    access.document().chars().customCount());
+    }
+    // Saved and closed: nothing is left.
+    access.document().markUnmodified();
+    window.reset();
+    return 0;
+}
+
 // Runs this program with the arguments in a process of its own and reads
 // its "name value" lines; empty when it failed.
 QMap<QByteArray, double> runChild(QStringList arguments)
@@ -644,6 +718,12 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("vkd612-bench"));
+    // The windows' recovery copies go to the test mode's folder of the
+    // benchmark alone, removed once every window is gone.
+    struct RecoveryCleanup
+    {
+        ~RecoveryCleanup() { QDir(recovery::defaultFolder()).removeRecursively(); }
+    } recoveryCleanup;
     if (QCoreApplication::arguments().contains(QStringLiteral("--quick")))
         SlowRepeats = QuickRepeats = BaselineRepeats = 3;
     const int largeAt = QCoreApplication::arguments().indexOf(LargeSizeOption);
@@ -652,6 +732,9 @@ int main(int argc, char **argv)
     const int openAt = QCoreApplication::arguments().indexOf(OpenFileOption);
     if (openAt > 0 && openAt + 1 < QCoreApplication::arguments().size())
         return runOpenFile(QCoreApplication::arguments().at(openAt + 1));
+    const int autosaveAt = QCoreApplication::arguments().indexOf(AutosaveOption);
+    if (autosaveAt > 0 && autosaveAt + 1 < QCoreApplication::arguments().size())
+        return runAutosave(QCoreApplication::arguments().at(autosaveAt + 1).toInt());
     const int stepsAt = QCoreApplication::arguments().indexOf(SizeStepsOption);
     if (stepsAt > 0 && stepsAt + 1 < QCoreApplication::arguments().size())
         return runSizeSteps(QCoreApplication::arguments().at(stepsAt + 1));
@@ -805,6 +888,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The autosave at the smallest and the largest size, each in a process of its own.
+    std::vector<std::pair<int, QMap<QByteArray, double>>> autosaves;
+    for (const int points : {BenchPointSize, 99}) {
+        const QMap<QByteArray, double> values = runChild({AutosaveOption, QString::number(points)});
+        if (values.isEmpty()) {
+            std::fprintf(stderr, "the autosave run at %d points failed\n", points);
+            return 1;
+        }
+        autosaves.emplace_back(points, values);
+    }
+
     sampleBaseline(BaselineRepeats);
     const double baseline = median(baselineSamples);
     std::fprintf(stderr, "baseline: %.3f ms (%u)\n", baseline, sink & 1);
@@ -875,5 +969,21 @@ int main(int argc, char **argv)
                 SizeStepsFrom, SizeStepsFrom + SizeSteps, int(stepped.value("customs")), stepsPeak,
                 MemoryTargetMb, stepsMet ? "yes" : "NO", stepped.value("step"), int(stepped.value("steps")),
                 stepped.value("historyMb"));
-    return allMet && memoryMet && largeMet && loadOnceMet && stepsMet ? 0 : 1;
+
+    bool autosaveMet = true;
+    std::printf("\n| autosave, widest range | custom characters | longest event of the window's thread ms "
+                "(target %.0f) | snapshot ms | copy written ms | copy MB |\n",
+                AutosaveStallTargetMs);
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const auto &[points, v] : autosaves) {
+        for (const char *which : {"none", "all"}) {
+            const QByteArray key(which);
+            const double stall = v.value(key + "Stall");
+            autosaveMet = autosaveMet && stall <= AutosaveStallTargetMs;
+            std::printf("| %d pt | %d | %.2f | %.3f | %.1f | %.2f |\n", points,
+                        int(v.value(key + "Customs")), stall, v.value(key + "Snapshot"),
+                        v.value(key + "Write"), v.value(key + "Bytes") / (1 << 20));
+        }
+    }
+    return allMet && memoryMet && largeMet && loadOnceMet && stepsMet && autosaveMet ? 0 : 1;
 }

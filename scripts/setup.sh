@@ -9,7 +9,7 @@ PACKAGES=(
     fonts-dejavu-core
     libfreetype-dev libfontconfig-dev libbenchmark-dev
     fonts-terminus-otb xfonts-utils
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool
     desktop-file-utils shared-mime-info dpkg-dev
 )
 

@@ -612,6 +612,35 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
     return result;
 }
 
+void FontDocument::restoreRecovered(const FontSettings &settings, const CharStore &chars,
+                                    const QString &fileName)
+{
+    store = chars;
+    applySettings(settings);
+    // Pictures of another cell (a font that measures differently now) are fitted.
+    if (cellSize.width() > 0 && cellSize.height() > 0) {
+        for (int code : store.customCodes()) {
+            if (store[code].image.size() == cellSize)
+                continue;
+            CharEntry entry = store[code];
+            entry.image = fittedGlyph(entry.image, cellSize.width(), cellSize.height());
+            store.set(code, entry);
+        }
+    }
+    undoStack.clear();
+    firstUndoable = 0;
+    // Whatever the file holds now, the recovered state differs from it
+    // until it is saved.
+    savedHeader = QByteArrayLiteral("recovered");
+    savedStore = CharStore();
+    countDifferingEntries();
+    const bool renamed = fileName != currentFile;
+    currentFile = fileName;
+    announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
+    if (renamed)
+        emit fileNameChanged(currentFile);
+}
+
 void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *font,
                                    vkf::CustomLoad &customs)
 {

@@ -159,6 +159,10 @@ public:
         QString refusal;                   // for Invalid: which file and why, with its figures
     };
     LoadResult load(const QString &fileName);
+    // A state recovered after a crash: modified until saved, with the file
+    // at hand as it was (empty for a new font) and a history starting anew.
+    void restoreRecovered(const FontSettings &settings, const CharStore &chars,
+                          const QString &fileName);
 
     // The threads that help a save draw; kept with what they have drawn.
     QThreadPool &saveHelpers() { return helpers; }
