@@ -424,13 +424,17 @@ void ScreenPreviewTest::opensFromShortcutAndMenu()
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        for (QAction *action : menu->actions())
-            offered << action->text();
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                offered << action->text();
+        }
         access.screenPreviewAction()->trigger();
         menu->close();
     });
     access.showTableMenu(QPoint(5, 5));
-    QCOMPARE(offered, QStringList{QStringLiteral("Screen Preview")});
+    // The screen preview first; the character set's entries follow it.
+    QVERIFY(!offered.isEmpty());
+    QCOMPARE(offered.first(), QStringLiteral("Screen Preview"));
     QVERIFY(access.screenPreview() && access.screenPreview()->isVisible());
 }
 
