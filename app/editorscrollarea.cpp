@@ -23,7 +23,7 @@ QSize EditorScrollArea::sizeHint() const
     if (!editor)
         return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
-    return editor->size() + QSize(frame, frame);
+    return editor->size() + QSize(frame, frame + viewportMargins().bottom());
 }
 
 bool EditorScrollArea::eventFilter(QObject *watched, QEvent *event)

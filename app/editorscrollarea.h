@@ -13,6 +13,9 @@ public:
     explicit EditorScrollArea(QWidget *editor);
 
     QSize sizeHint() const override;
+    // A strip below the editor's view that the view never covers, for the
+    // zoom's label.
+    void reserveBottomStrip(int height) { setViewportMargins(0, 0, 0, height); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:

@@ -118,7 +118,9 @@ GlyphEditorView::GlyphEditorView(FontDocument *document, CharSelection *selectio
     zoomLabel = new QLabel(area);
     zoomLabel->setObjectName(QStringLiteral("editorZoomL"));
     zoomLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    zoomLabel->setAutoFillBackground(true);
+    zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Below the picture, never over a pixel of it.
+    area->reserveBottomStrip(zoomLabel->fontMetrics().height());
     area->installEventFilter(this);
     box->installEventFilter(this);
 
@@ -203,9 +205,8 @@ void GlyphEditorView::updateExample()
 void GlyphEditorView::showZoom()
 {
     zoomLabel->setText(windowText("%1 x").arg(editorZoom));
-    zoomLabel->adjustSize();
-    const QRect inside = area->viewport()->geometry();
-    zoomLabel->move(inside.right() - zoomLabel->width(), inside.bottom() - zoomLabel->height());
+    const int strip = zoomLabel->fontMetrics().height();
+    zoomLabel->setGeometry(0, area->height() - strip, area->width(), strip);
     zoomLabel->raise();
 }
 
