@@ -207,6 +207,7 @@ private slots:
     void refusedLoad();
     void saveFailure_data();
     void saveFailure();
+    void customRecordWithoutArea();
     void documentsAreIndependent();
     void missingCodeDrawnBlank_data();
     void missingCodeDrawnBlank();
@@ -1077,6 +1078,41 @@ void DocumentTest::leftOutRoundTrip()
     QVERIFY(!loaded.isModified());
     QCOMPARE(loaded.save(second), FontDocument::SaveResult::Written);
     QCOMPARE(readAll(second), bytes);
+}
+
+void DocumentTest::customRecordWithoutArea()
+{
+    // Variation selectors advance nothing: a cell of no width, which a save
+    // writes as it is.
+    const auto made = dejaVuDocument(8);
+    made->setField(FontDocument::Field::End, 65040);
+    made->setField(FontDocument::Field::Start, 65024);
+    QCOMPARE(made->cell().width(), 0);
+    QVERIFY(made->cell().height() > 0);
+    QByteArray bytes = vkf::exportFontFile(made->exportSettings(), made->chars().data());
+    vkf::FontFileData parsed;
+    QVERIFY(parsed.parse(bytes));
+    int marked = -1;
+    for (int code = 65024; code < 65040 && marked < 0; ++code) {
+        if (parsed.status(code) == vkf::StatusFromFont)
+            marked = code;
+    }
+    QVERIFY(marked >= 0);
+    const qint64 record = vkf::HeaderSize + qint64(marked - 65024) * parsed.header().recordSize();
+    bytes[int(record + vkf::RecordStatusOffset)] = char(vkf::StatusCustom);
+    const QString file = path(QStringLiteral("no area.vkf"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+
+    const auto document = dejaVuDocument(8);
+    const FontDocument::LoadResult result = document->load(file);
+    QCOMPARE(int(result.outcome), int(FontDocument::LoadResult::Loaded));
+    QCOMPARE(document->settings().startChar, 65024);
+    QCOMPARE(document->cell(), made->cell());
+    // Nothing of it is custom: it has no pixel to keep.
+    QVERIFY(!document->charAt(marked).custom());
 }
 
 QTEST_MAIN(DocumentTest)

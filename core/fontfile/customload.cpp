@@ -20,6 +20,10 @@ CustomLoad loadCustomChars(const FontFileData &file, bool everyCharacter)
     const FontFileHeader &h = file.header();
     CustomLoad load;
     load.cell = QSize(h.cellWidth + h.trimLeft + h.trimRight, h.cellHeight + h.trimTop + h.trimBottom);
+    // A record of a cell without area holds no pixel: nothing custom to keep,
+    // and its null picture is no failed allocation.
+    if (h.cellWidth + h.trimLeft == 0 || h.cellHeight + h.trimTop == 0)
+        return load;
     for (int code = h.startChar; code < h.endChar; ++code)
         load.count += wanted(file.status(code), everyCharacter) ? 1 : 0;
     // Read at the trimmed size, then fitted to the cell, which is never smaller.
