@@ -8,6 +8,7 @@
 #include "core/lcd/screenlayout.h"
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
+#include "core/render/installedfamily.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,23 +54,6 @@ QString rangeEnd(int code)
     return QStringLiteral("%1 (0x%2)").arg(code).arg(code, 4, 16, QLatin1Char('0'));
 }
 
-// The offset of the first byte that is no part of valid UTF-8, or -1.
-qsizetype firstNonUtf8Byte(const QByteArray &bytes, uchar *byte)
-{
-    // argumentText() keeps each such byte as a code unit of its own, which
-    // valid UTF-8 never gives; the text before it is the file's own bytes.
-    const QString text = vkf::argumentText(bytes);
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t unit = text.at(at).unicode();
-        if (unit >= 0xdc80 && unit <= 0xdcff && !(at > 0 && text.at(at - 1).isHighSurrogate())) {
-            const qsizetype offset = text.left(at).toUtf8().size();
-            *byte = uchar(bytes.at(offset));
-            return offset;
-        }
-    }
-    return -1;
-}
-
 // The code a source field names: one character, U+XXXX or 0xXX.
 bool sourceCode(const QString &text, int *code)
 {
@@ -85,30 +69,6 @@ bool sourceCode(const QString &text, int *code)
         return false;
     *code = match.captured(1).toInt(nullptr, 16);
     return *code <= 0xFFFE;
-}
-
-// The width of a picture as far as it is inked, at least one pixel.
-int inkedWidth(const QImage &picture)
-{
-    int width = SettingLimits::MinCharWidth;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = picture.width() - 1; x >= width; --x) {
-            if (qGray(picture.pixel(x, y)) != 255) {
-                width = x + 1;
-                break;
-            }
-        }
-    }
-    return width;
-}
-
-QString installedFamily(const QString &family)
-{
-    for (const QString &installed : QFontDatabase::families()) {
-        if (installed.compare(family, Qt::CaseInsensitive) == 0)
-            return installed;
-    }
-    return QString();
 }
 
 } // namespace
@@ -467,7 +427,7 @@ bool CharacterSetWindow::readTextFile(const QString &fileName)
         return false;
     }
     uchar byte = 0;
-    const qsizetype offset = firstNonUtf8Byte(bytes, &byte);
+    const qsizetype offset = vkf::firstNonUtf8Byte(bytes, &byte);
     if (offset >= 0) {
         refuse(tr("Not UTF-8 Text"),
                tr("%1 is not UTF-8 text: the byte 0x%2 at offset %3 is no part of a UTF-8 "

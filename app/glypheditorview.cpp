@@ -4,6 +4,7 @@
 #include "app/charselection.h"
 #include "app/chartableview.h"
 #include "app/editorscrollarea.h"
+#include "core/document/glyphplacement.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/lcd/previewimage.h"
 #include "core/render/glyph.h"
@@ -61,26 +62,6 @@ QString stepText(const char *source)
 QString windowText(const char *source)
 {
     return QCoreApplication::translate("MainWindow", source);
-}
-
-// A picture from anywhere as a custom character of the cell stores it: on
-// white where it is transparent, its top-left corner kept, and every pixel
-// at the gray its ink level reads back as.
-QImage cellPictureOf(const QImage &picture, int width, int height)
-{
-    QImage opaque = picture;
-    if (picture.hasAlphaChannel()) {
-        opaque = QImage(picture.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, picture);
-    }
-    QImage fitted = fittedGlyph(opaque, width, height);
-    for (int y = 0; y < fitted.height(); ++y)
-        for (int x = 0; x < fitted.width(); ++x)
-            setGrayPixel(fitted, x, y, vkf::grayForInk(vkf::inkLevel(fitted.pixel(x, y))));
-    // All grays now: stored as compactly as the editor's other pictures.
-    return compactGlyph(fitted);
 }
 
 // Every pixel at the gray of the level a file stores for it: the editor
@@ -347,7 +328,7 @@ void GlyphEditorView::pasteChar()
     }
     if (width <= 0 || height <= 0)
         return;
-    const QImage cellPicture = cellPictureOf(picture, width, height);
+    const QImage cellPicture = cellPictureOf(picture, QSize(width, height));
     changeGlyph(stepText("Paste character"), [&cellPicture](QImage &image) { image = cellPicture; });
 }
 

@@ -15,6 +15,7 @@
 #include "core/render/cellmeasure.h"
 #include "core/render/strikes.h"
 #include "core/render/glyph.h"
+#include "core/render/installedfamily.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -60,16 +61,6 @@ void parseRange(const QString &text, int *start, int *end)
                  .arg(MinEnd).arg(MaxEnd).arg(*end));
     if (*end <= *start)
         fail(QStringLiteral("The range's end %1 must lie above its start %2.").arg(*end).arg(*start));
-}
-
-QString installedFamily(const QString &family)
-{
-    const QStringList families = QFontDatabase::families();
-    for (const QString &installed : families) {
-        if (installed.compare(family, Qt::CaseInsensitive) == 0)
-            return installed;
-    }
-    return QString();
 }
 
 // The font as the font dialog would give it, or as a font file's
@@ -192,7 +183,7 @@ void checkExportable(const vkf::ExportSettings &s)
 QString notUtf8(const QString &what, const QByteArray &bytes)
 {
     uchar byte = 0;
-    const qsizetype offset = firstNonUtf8Byte(bytes, &byte);
+    const qsizetype offset = vkf::firstNonUtf8Byte(bytes, &byte);
     if (offset < 0)
         return QString();
     return QStringLiteral("%1 is not UTF-8 text: the byte 0x%2 at offset %3 is no part of a UTF-8 "
@@ -270,21 +261,6 @@ QString installedFamilyOrFail(const QString &family, const QString &place)
     if (installed.isEmpty())
         fail(QStringLiteral("The font family \"%1\" of --place %2 is not installed.").arg(family, place));
     return installed;
-}
-
-// The width of a picture as far as it is inked, at least one pixel.
-int inkedWidth(const QImage &picture)
-{
-    int width = MinCharWidth;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = picture.width() - 1; x >= width; --x) {
-            if (qGray(picture.pixel(x, y)) != 255) {
-                width = x + 1;
-                break;
-            }
-        }
-    }
-    return width;
 }
 
 bool isFile(const QString &path)

@@ -58,10 +58,6 @@ vkf::FontFileData readFontFile(const QString &path);
 // bytes (a device, a pipe that does not end), longer than any of kind.
 QByteArray readInputFile(const QString &path, qint64 limit, const QString &kind);
 
-// The offset of the first byte of bytes that is no part of valid UTF-8, with
-// that byte; -1 for UTF-8 throughout.
-qsizetype firstNonUtf8Byte(const QByteArray &bytes, uchar *byte);
-
 // Writes beside the file and replaces it once complete, so that a failure
 // leaves nothing behind and an existing file unchanged.
 void writeOutput(const QString &path, const QByteArray &bytes);

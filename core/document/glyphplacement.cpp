@@ -34,6 +34,20 @@ QImage cellPictureOf(const QFont &font, int code, const FontSettings &s, QSize c
     return cellPictureOf(drawn, cell);
 }
 
+int inkedWidth(const QImage &picture)
+{
+    int width = SettingLimits::MinCharWidth;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() - 1; x >= width; --x) {
+            if (qGray(picture.pixel(x, y)) != 255) {
+                width = x + 1;
+                break;
+            }
+        }
+    }
+    return width;
+}
+
 QString fontSourceName(const QFont &font, int code)
 {
     return QStringLiteral("%1 U+%2 from %3")

@@ -19,6 +19,10 @@ QImage cellPictureOf(const QImage &picture, QSize cell);
 // size and options.
 QImage cellPictureOf(const QFont &font, int code, const FontSettings &settings, QSize cell);
 
+// The width of a picture as far as it is inked, at least one pixel: the
+// width of a character placed from a picture.
+int inkedWidth(const QImage &picture);
+
 // "0x80 <- € U+20AC from DejaVu Sans": where a placed glyph came from.
 QString placementNote(int code, const QString &source);
 QString fontSourceName(const QFont &font, int code);

@@ -137,4 +137,20 @@ QString escapedText(const QString &text)
     return shown;
 }
 
+qsizetype firstNonUtf8Byte(const QByteArray &bytes, uchar *byte)
+{
+    // argumentText() keeps each such byte as a code unit of its own, which
+    // valid UTF-8 never gives; the text before it is the bytes themselves.
+    const QString text = argumentText(bytes);
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        if (unit >= 0xdc80 && unit <= 0xdcff && !(at > 0 && text.at(at - 1).isHighSurrogate())) {
+            const qsizetype offset = text.left(at).toUtf8().size();
+            *byte = uchar(bytes.at(offset));
+            return offset;
+        }
+    }
+    return -1;
+}
+
 } // namespace vkf

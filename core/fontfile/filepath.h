@@ -32,6 +32,10 @@ private:
 QString argumentText(const QByteArray &argument);
 QByteArray argumentBytes(const QString &text);
 
+// The offset of the first byte of bytes that is no part of valid UTF-8 (and
+// that byte in *byte), or -1 when they are all UTF-8.
+qsizetype firstNonUtf8Byte(const QByteArray &bytes, uchar *byte);
+
 // Text that a terminal shows as it is: control characters (C0, DEL and C1)
 // escaped C-style as \n, \r, \t or \xNN, a byte kept by argumentText() as
 // \xNN, and the backslash that all of these begin with as \\.
