@@ -210,20 +210,23 @@ void BitmapWindowTest::initTestCase()
 
 // Every character is the file's own and its font is not installed: the
 // cell is the file's, not a substitute's, so that no pixel is cut, and a
-// save writes the very bytes loaded.
+// save writes the very bytes loaded. So for the recovery copy of such a
+// state.
 void BitmapWindowTest::loadKeepsTheFilesOwnCell_data()
 {
     QTest::addColumn<int>("bpp");
-    QTest::addColumn<bool>("unsaved");
-    QTest::newRow("one bit, loaded") << 1 << false;
-    QTest::newRow("greymap, loaded") << 4 << false;
-    QTest::newRow("greymap, as a new font") << 4 << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("one bit, loaded") << 1 << "loaded";
+    QTest::newRow("greymap, loaded") << 4 << "loaded";
+    QTest::newRow("greymap, as a new font") << 4 << "unsaved";
+    QTest::newRow("greymap, recovered") << 4 << "recovered";
 }
 
 void BitmapWindowTest::loadKeepsTheFilesOwnCell()
 {
     QFETCH(int, bpp);
-    QFETCH(bool, unsaved);
+    QFETCH(QString, how);
+    const bool unsaved = how != QLatin1String("loaded");
     const vkf::BitmapFontImport imported = vkf::importBitmapFont(smallBdf(bpp));
     QVERIFY2(imported.ok(), qPrintable(imported.reason));
     const vkf::FontFileData file = parsed(imported.file);
@@ -231,10 +234,15 @@ void BitmapWindowTest::loadKeepsTheFilesOwnCell()
     const QString vkfPath = path(QStringLiteral("imported-%1.vkf").arg(bpp));
     QVERIFY(writeAll(vkfPath, imported.file));
 
-    FontDocument document;
-    document.chooseFont(dejaVuSans(8), false);
-    const FontDocument::LoadResult result = unsaved ? document.loadUnsaved(imported.file) : document.load(vkfPath);
+    FontDocument loaded;
+    loaded.chooseFont(dejaVuSans(8), false);
+    const FontDocument::LoadResult result = unsaved ? loaded.loadUnsaved(imported.file) : loaded.load(vkfPath);
     QCOMPARE(result.outcome, FontDocument::LoadResult::Loaded);
+    FontDocument recovered;
+    recovered.chooseFont(dejaVuSans(8), false);
+    if (how == QLatin1String("recovered"))
+        recovered.restoreRecovered(loaded.settings(), loaded.chars(), QString());
+    FontDocument &document = how == QLatin1String("recovered") ? recovered : loaded;
     QCOMPARE(document.cell(), QSize(h.cellWidth + h.trimLeft + h.trimRight, h.cellHeight + h.trimTop + h.trimBottom));
     int customs = 0;
     for (int code = h.startChar; code < h.endChar; ++code) {
@@ -249,7 +257,7 @@ void BitmapWindowTest::loadKeepsTheFilesOwnCell()
     QCOMPARE(document.fileName(), unsaved ? QString() : vkfPath);
     QCOMPARE(document.isModified(), unsaved);
 
-    const QString out = path(QStringLiteral("saved-%1-%2.vkf").arg(bpp).arg(unsaved));
+    const QString out = path(QStringLiteral("saved-%1-%2.vkf").arg(bpp).arg(how));
     QCOMPARE(document.save(out), FontDocument::SaveResult::Written);
     const QByteArray saved = readAll(out);
     QVERIFY2(saved == imported.file, qPrintable(firstDifference(saved, imported.file)));
