@@ -1,11 +1,14 @@
 #include "app/fontchoice.h"
 
+#include "core/render/strikes.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QStringListModel>
 
 namespace {
 
@@ -38,6 +41,62 @@ protected:
 
 private:
     bool styleChosen = false;
+};
+
+// Qt lists one size for a face of several strikes (a bitmap OpenType
+// font), and the dialog would take it: the size list offers the strikes
+// instead, and the size goes to the nearest.
+class StrikeSizes : public QObject
+{
+public:
+    StrikeSizes(QFontDialog &dialog, int initialSize) : asked(initialSize)
+    {
+        const QList<QListView *> lists = dialog.findChildren<QListView *>();
+        const QList<QLineEdit *> fields = dialog.findChildren<QLineEdit *>();
+        if (lists.size() < 3 || fields.size() < 3)
+            return;
+        sizeList = lists.at(2);
+        sizeField = fields.at(2);
+        connect(&dialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) { follow(font); });
+        follow(dialog.currentFont());
+    }
+
+private:
+    void follow(const QFont &font)
+    {
+        auto *model = qobject_cast<QStringListModel *>(sizeList->model());
+        if (following || !model)
+            return;
+        const QList<int> sizes = strikeSizes(font);
+        const int size = sizeField->text().toInt();
+        if (sizes.isEmpty()) {
+            if (size > 0)
+                asked = size;
+            return;
+        }
+        // The one size Qt lists is its own choice, not the user's.
+        const QString family = font.family();
+        const bool qtsOwn = QFontDatabase::pointSizes(family, QFontDatabase::styleString(font)).contains(size)
+                            && !sizes.contains(size);
+        if (size > 0 && !qtsOwn)
+            asked = size;
+        const int strike = nearestStrike(font, asked);
+        QStringList texts;
+        for (int each : sizes)
+            texts << QString::number(each);
+        following = true;
+        if (model->stringList() != texts)
+            model->setStringList(texts);
+        sizeList->setCurrentIndex(model->index(int(sizes.indexOf(strike))));
+        if (sizeField->text() != QString::number(strike))
+            sizeField->setText(QString::number(strike));
+        following = false;
+    }
+
+    QListView *sizeList = nullptr;
+    QLineEdit *sizeField = nullptr;
+    int asked = 0;
+    bool following = false;
 };
 
 int regularity(const QString &family, const QString &style)
@@ -74,6 +133,7 @@ bool chooseFontInDialog(QWidget *parent, const QFont &initial, QFont *chosen)
 {
     QFontDialog dialog(initial, parent);
     const StyleChoiceWatch watch(dialog);
+    const StrikeSizes strikes(dialog, initial.pointSize());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *chosen = dialog.selectedFont();

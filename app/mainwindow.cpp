@@ -11,6 +11,7 @@
 #include "app/screenpreviewwindow.h"
 #include "app/waitcursor.h"
 #include "core/document/autosaver.h"
+#include "core/render/strikes.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QWindow>
 #include <QToolTip>
+
+#include <utility>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow), doc(new FontDocument), ownsDocument(true)
@@ -66,6 +69,7 @@ void MainWindow::setUp()
     bindSettings();
     setUpHistory();
     setUpFileShortcuts();
+    setUpBitmapFontActions();
     setAcceptDrops(true);
     setUpScreenPreview();
     setUpCharacterSet();
@@ -133,7 +137,7 @@ void MainWindow::bindSettings()
     // A size typed digit by digit would refit every custom character to
     // each size on the way ("72" passes 7): the size counts once typed.
     ui->fontSizeSB->setKeyboardTracking(false);
-    number(ui->fontSizeSB, Field::PointSize);
+    bindSizeBox();
     // The range stays at least one code long: the other end moves along,
     // and says so.
     const auto rangeEnd = [this](QSpinBox *box, Field field, QSpinBox *other, const char *note) {
@@ -174,6 +178,52 @@ void MainWindow::bindSettings()
     });
 }
 
+void MainWindow::bindSizeBox()
+{
+    QSpinBox *box = ui->fontSizeSB;
+    sizeBoxMinimum = box->minimum();
+    sizeBoxMaximum = box->maximum();
+    // A size typed goes to the nearest strike; a step, to the next one.
+    if (auto *field = box->findChild<QLineEdit *>())
+        connect(field, &QLineEdit::textEdited, this, [this] { sizeTyped = true; });
+    connect(box, &QSpinBox::editingFinished, this, [this] { sizeTyped = false; });
+    connect(box, &QSpinBox::valueChanged, this, [this](int value) {
+        const int size = sizeForBox(value, std::exchange(sizeTyped, false));
+        const WaitCursor waiting(this);
+        doc->setField(FontDocument::Field::PointSize, size);
+        showSettings();
+    });
+}
+
+int MainWindow::sizeForBox(int value, bool typed)
+{
+    const QList<int> &sizes = fontStrikes();
+    const int now = doc->settings().pointSize;
+    if (typed || sizes.isEmpty() || value == now)
+        return value;
+    if (value > now) {
+        for (int size : sizes) {
+            if (size > now)
+                return size;
+        }
+    } else {
+        for (auto size = sizes.crbegin(); size != sizes.crend(); ++size) {
+            if (*size < now)
+                return *size;
+        }
+    }
+    return now;
+}
+
+const QList<int> &MainWindow::fontStrikes()
+{
+    if (!(strikesFont == doc->currentFont()) || strikesFont.family().isEmpty()) {
+        strikesFont = doc->currentFont();
+        strikes = isBitmapOnly(strikesFont) ? strikeSizes(strikesFont) : QList<int>();
+    }
+    return strikes;
+}
+
 void MainWindow::showSettings()
 {
     const FontSettings &s = doc->settings();
@@ -188,6 +238,13 @@ void MainWindow::showSettings()
         box->setChecked(on);
         box->setEnabled(enabled);
     };
+    {
+        // A font without outlines has the sizes of its strikes alone.
+        const QList<int> &sizes = fontStrikes();
+        const QSignalBlocker quiet(ui->fontSizeSB);
+        ui->fontSizeSB->setRange(sizes.isEmpty() ? sizeBoxMinimum : sizes.first(),
+                                 sizes.isEmpty() ? sizeBoxMaximum : sizes.last());
+    }
     showNumber(ui->fontSizeSB, s.pointSize);
     showNumber(ui->startSB, s.startChar);
     showNumber(ui->endSB, s.endChar);
@@ -249,8 +306,15 @@ void MainWindow::setUpHistory()
 void MainWindow::updateTitle()
 {
     const QString &file = doc->fileName();
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        // A new font, or one imported: no file to name yet.
+        if (!windowFilePath().isEmpty()) {
+            setWindowFilePath(QString());
+            setWindowTitle(formTitle + QStringLiteral("[*]"));
+            setWindowModified(doc->isModified());
+        }
         return;
+    }
     setWindowFilePath(file);
     QString name = QFileInfo(file).fileName();
     switch (fileWatch->state()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/fontdocument.h"
+#include "core/fontfile/bdfexport.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -60,6 +61,8 @@ private slots:
     void showScreenPreview();
     void showCharacterSet();
     void showTableMenu(const QPoint &position);
+    void exportBdfWithDialog(vkf::BdfDepth depth);
+    void readSheetWithDialog();
 
 private:
     void setUp();
@@ -68,6 +71,13 @@ private:
     void showSettings();
     void setUpHistory();
     void setUpFileShortcuts();
+    // Export BDF, the one-bit export and Read Sheet.
+    void setUpBitmapFontActions();
+    // The size box of a font without outlines steps from strike to strike.
+    void bindSizeBox();
+    int sizeForBox(int value, bool typed);
+    // The strikes of the document's font; empty for a font with outlines.
+    const QList<int> &fontStrikes();
     void setUpScreenPreview();
     // Made hidden the first time it is needed.
     ScreenPreviewWindow *makeScreenPreview();
@@ -85,6 +95,11 @@ private:
     bool refusedForSaving();
     bool saveFontFile(const QString &fileName);
     bool loadFontFile(const QString &fileName);
+    // A BDF or PCF font as a new, unsaved document.
+    bool importBitmapFontFile(const QString &fileName);
+    // "NAME.suffix" for a file dialog: the file at hand's, the imported
+    // font's, else the font's family and size.
+    QString proposedFileName(const QString &suffix) const;
     // Save with the dialog, or to the file at hand without it; false when
     // cancelled, refused or failed.
     bool saveWithDialog();
@@ -111,6 +126,17 @@ private:
     QAction *takeBackAction = nullptr;
     QAction *leaveOutRowAction = nullptr;
     QAction *takeBackRowAction = nullptr;
+    QAction *exportBdfAction = nullptr;
+    QAction *exportBdfOneBitAction = nullptr;
+    QAction *readSheetAction = nullptr;
+    // The bitmap font the document was imported from, while it has no file.
+    QString importedFrom;
+    // The size box's own range, for fonts with outlines.
+    int sizeBoxMinimum = 0;
+    int sizeBoxMaximum = 0;
+    bool sizeTyped = false;
+    QFont strikesFont;
+    QList<int> strikes;
     int tableMenuCode = -1;
     Autosaver *saver = nullptr;
     FileWatch *fileWatch = nullptr; // whether another program changed the file at hand

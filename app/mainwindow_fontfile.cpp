@@ -8,20 +8,34 @@
 #include "app/recentfolder.h"
 #include "app/waitcursor.h"
 #include "core/document/autosaver.h"
+#include "core/fontfile/bdfimport.h"
 #include "core/fontfile/refusal.h"
+#include "core/fontfile/sheet.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QErrorMessage>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSaveFile>
+
+#include <new>
 
 namespace {
+
+// A BDF or PCF font by its first bytes, whatever its name.
+bool isBitmapFontFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && vkf::looksLikeBitmapFont(file.read(256));
+}
 
 // The font file a drop brings, or an empty text.
 QString droppedFontFile(const QMimeData *data)
@@ -29,7 +43,10 @@ QString droppedFontFile(const QMimeData *data)
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return QString();
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive))
+    if (!url.isLocalFile())
+        return QString();
+    if (!url.toLocalFile().endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive)
+        && !isBitmapFontFile(url.toLocalFile()))
         return QString();
     return url.toLocalFile();
 }
@@ -114,8 +131,7 @@ bool MainWindow::saveWithDialog()
         dialog.selectFile(doc->fileName());
     } else {
         dialog.setDirectory(recentFolder());
-        QString name = QStringLiteral("%1 %2.vkf").arg(doc->currentFont().family()).arg(doc->settings().pointSize);
-        dialog.selectFile(name.replace(QLatin1Char('/'), QLatin1Char('-')));
+        dialog.selectFile(proposedFileName(QStringLiteral("vkf")));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
@@ -207,8 +223,9 @@ QString customLoadProblem(const vkf::CustomLoad &load)
 
 void MainWindow::loadFromFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load Font File"), recentFolder(),
-                                                          tr("Font Files(*.vkf)"));
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, tr("Load Font File"), recentFolder(),
+        tr("Font Files(*.vkf)") + QStringLiteral(";;") + tr("Bitmap fonts (*.bdf *.pcf *.pcf.gz)"));
     if (fileName.isEmpty())
         return;
     openFile(fileName);
@@ -276,6 +293,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::loadFontFile(const QString &fileName)
 {
+    if (isBitmapFontFile(fileName))
+        return importBitmapFontFile(fileName);
     editor->endStroke();
     FontDocument::LoadResult result;
     {
@@ -304,7 +323,179 @@ bool MainWindow::loadFontFile(const QString &fileName)
     }
     rememberFolderOf(fileName);
     fileWatch->track(fileName);
+    importedFrom.clear();
     if (!result.fontKnown)
         showFileError(tr("Could not re-open original font style. All characters will be custom characters."));
     return true;
+}
+
+// Bitmap fonts: a BDF or PCF imported, the font exported as BDF, a sheet
+// read back.
+
+bool MainWindow::importBitmapFontFile(const QString &fileName)
+{
+    editor->endStroke();
+    const QString name = QFileInfo(fileName).fileName();
+    vkf::BitmapFontImport imported;
+    FontDocument::LoadResult result;
+    try {
+        const WaitCursor waiting(this);
+        imported = vkf::importBitmapFont(fileName);
+        if (imported.ok())
+            result = doc->loadUnsaved(imported.file);
+    } catch (const std::bad_alloc &) {
+        showFileError(noMemoryToLoad());
+        return false;
+    }
+    if (!imported.ok()) {
+        showFileError(withReason(tr("Could not import the bitmap font. Nothing was changed."),
+                                 imported.refusal(name)));
+        return false;
+    }
+    switch (result.outcome) {
+    case FontDocument::LoadResult::Loaded:
+        break;
+    case FontDocument::LoadResult::OutOfMemory:
+        showFileError(noMemoryToLoad());
+        return false;
+    case FontDocument::LoadResult::Unreadable:
+    case FontDocument::LoadResult::Invalid:
+        showFileError(withReason(tr("Could not import the bitmap font. Nothing was changed."),
+                                 result.refusal));
+        return false;
+    case FontDocument::LoadResult::CustomProblem:
+        showFileError(customLoadProblem(result.customs));
+        return false;
+    }
+    // A new font until saved: Save asks for a name beside the imported one.
+    rememberFolderOf(fileName);
+    importedFrom = fileName;
+    updateTitle();
+    if (!imported.notes.isEmpty()) {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(formTitle);
+        box.setText(tr("%1 was imported with %2 characters.").arg(name).arg(imported.glyphs));
+        box.setInformativeText(imported.notes.join(QLatin1Char('\n')));
+        box.exec();
+    }
+    return true;
+}
+
+QString MainWindow::proposedFileName(const QString &suffix) const
+{
+    QString base;
+    if (!doc->fileName().isEmpty()) {
+        base = QFileInfo(doc->fileName()).completeBaseName();
+    } else if (!importedFrom.isEmpty()) {
+        QString name = QFileInfo(importedFrom).fileName();
+        if (name.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+            name.chop(3);
+        base = QFileInfo(name).completeBaseName();
+    } else {
+        base = QStringLiteral("%1 %2").arg(doc->currentFont().family()).arg(doc->settings().pointSize);
+    }
+    return base.replace(QLatin1Char('/'), QLatin1Char('-')) + QLatin1Char('.') + suffix;
+}
+
+void MainWindow::setUpBitmapFontActions()
+{
+    const auto action = [this](const QString &text, const char *name, const QKeySequence &key,
+                               auto slot) {
+        auto *made = new QAction(text, this);
+        made->setObjectName(QLatin1String(name));
+        made->setShortcut(key);
+        connect(made, &QAction::triggered, this, slot);
+        addAction(made);
+        return made;
+    };
+    exportBdfAction = action(tr("Export BDF..."), "exportBdfAction", QKeySequence(Qt::CTRL | Qt::Key_E),
+                             [this] { exportBdfWithDialog(vkf::BdfDepth::Greymap); });
+    exportBdfOneBitAction = action(tr("Export BDF, One Bit a Pixel..."), "exportBdfOneBitAction",
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                                   [this] { exportBdfWithDialog(vkf::BdfDepth::OneBit); });
+    readSheetAction = action(tr("Read Sheet..."), "readSheetAction", QKeySequence(Qt::CTRL | Qt::Key_R),
+                             [this] { readSheetWithDialog(); });
+}
+
+void MainWindow::exportBdfWithDialog(vkf::BdfDepth depth)
+{
+    editor->endStroke();
+    if (refusedForSaving())
+        return;
+    QFileDialog dialog(this, depth == vkf::BdfDepth::OneBit ? tr("Export BDF, One Bit a Pixel") : tr("Export BDF"),
+                       QString(), tr("BDF fonts (*.bdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bdf"));
+    if (!doc->fileName().isEmpty()) {
+        dialog.selectFile(QFileInfo(doc->fileName()).dir().filePath(proposedFileName(QStringLiteral("bdf"))));
+    } else {
+        dialog.setDirectory(recentFolder());
+        dialog.selectFile(proposedFileName(QStringLiteral("bdf")));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    QByteArray bdf;
+    QString problem;
+    try {
+        const WaitCursor waiting(this);
+        // What a save would write now, whatever the file at hand holds.
+        vkf::FontFileData file;
+        if (file.parse(doc->fileBytes()))
+            bdf = vkf::exportBdf(file, depth, &problem);
+    } catch (const std::bad_alloc &) {
+        showFileError(tr("There is not enough memory to export the font. No file was written."));
+        return;
+    }
+    if (bdf.isEmpty()) {
+        showFileError(withReason(tr("Could not export the font as BDF. No file was written."), problem));
+        return;
+    }
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bdf) != bdf.size() || !out.commit()) {
+        showFileError(withReason(tr("Could not write the BDF font. The file is left as it was."),
+                                 tr("%1: %2").arg(QFileInfo(fileName).fileName(), out.errorString())));
+        return;
+    }
+    rememberFolderOf(fileName);
+}
+
+void MainWindow::readSheetWithDialog()
+{
+    editor->endStroke();
+    if (refusedForSaving())
+        return;
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Read Sheet"), recentFolder(),
+                                                          tr("Sheets (*.png)"));
+    if (fileName.isEmpty())
+        return;
+    const QString name = QFileInfo(fileName).fileName();
+    QImageReader reader(fileName);
+    const QImage sheet = reader.read();
+    if (sheet.isNull()) {
+        showFileError(withReason(tr("Could not read the sheet. Nothing was changed."),
+                                 tr("%1: %2").arg(name, reader.errorString())));
+        return;
+    }
+    vkf::FontFileData file;
+    vkf::SheetReadBack back;
+    try {
+        const WaitCursor waiting(this);
+        // Read against what a save would write now: the sheet is of that file.
+        if (!file.parse(doc->fileBytes()))
+            return;
+        back = vkf::readSheet(file, sheet);
+        if (back.problem.isEmpty())
+            doc->applySheet(file, back.changes);
+    } catch (const std::bad_alloc &) {
+        showFileError(tr("There is not enough memory to read the sheet. Nothing was changed."));
+        return;
+    }
+    if (!back.problem.isEmpty()) {
+        showFileError(withReason(tr("Could not read the sheet onto the font. Nothing was changed."),
+                                 tr("%1: %2").arg(name, back.problem)));
+        return;
+    }
+    rememberFolderOf(fileName);
 }

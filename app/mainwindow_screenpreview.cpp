@@ -39,6 +39,10 @@ void MainWindow::showTableMenu(const QPoint &position)
     menu.addAction(takeBackAction);
     menu.addAction(leaveOutRowAction);
     menu.addAction(takeBackRowAction);
+    menu.addSeparator();
+    menu.addAction(exportBdfAction);
+    menu.addAction(exportBdfOneBitAction);
+    menu.addAction(readSheetAction);
     menu.exec(ui->charListTW->viewport()->mapToGlobal(position));
 }
 

@@ -19,7 +19,8 @@ QString fileFromCommandLine(int argc, char *argv[], bool *recover)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
-                                 QCoreApplication::translate("main", "A font file (.vkf) to open."),
+                                 QCoreApplication::translate("main", "A font file (.vkf) to open, or a BDF or PCF "
+                                                                     "font to import."),
                                  QStringLiteral("[FILE.vkf]"));
     const QCommandLineOption recoverOption(
         QStringLiteral("recover"),

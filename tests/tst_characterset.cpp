@@ -466,7 +466,7 @@ void CharacterSetTest::tableMenuLeavesOutAndTakesBack()
     if (!leftOutBefore.isEmpty())
         document.setLeftOut(leftOutBefore, true);
     const int steps = document.history()->count();
-    QCOMPARE(chooseFromTableMenu(access, 'A', entry).mid(2), offered);
+    QCOMPARE(chooseFromTableMenu(access, 'A', entry).mid(2, offered.size()), offered);
 
     QCOMPARE(document.history()->count(), steps + 1);
     QCOMPARE(document.history()->undoText(), stepText);

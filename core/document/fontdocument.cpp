@@ -5,11 +5,15 @@
 #include "core/fontfile/exportwarmer.h"
 #include "core/fontfile/filedestination.h"
 #include "core/fontfile/refusal.h"
+#include "core/fontfile/sheet.h"
 #include "core/fontfile/vkfformat.h"
 #include "core/render/glyph.h"
+#include "core/render/gray.h"
+#include "core/render/strikes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
 
 #include <new>
@@ -153,12 +157,19 @@ QSize FontDocument::getCharSize(int code) const
     return measureGlyph(current.font, current.pointSize, code, current.antialias);
 }
 
+QSize FontDocument::cellFor(const FontSettings &limited) const
+{
+    if (fileCell.isValid())
+        return fileCell;
+    return cellCache.cell(limited.font, limited.pointSize, limited.startChar, limited.endChar,
+                          limited.antialias, limited.leftOut);
+}
+
 FontDocument::Changes FontDocument::applySettings(const FontSettings &wanted)
 {
     const FontSettings limited = limitedSettings(wanted);
-    const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
-                                      limited.endChar, limited.antialias, limited.leftOut);
-    measured = cellCache.latest();
+    const QSize cell = cellFor(limited);
+    measured = fileCell.isValid() ? MeasuredCell{cell, -1, -1} : cellCache.latest();
     const FontSettings settled = settledSettings(limited, cell);
     Changes what;
     if (!presence || !(settled.font == current.font))
@@ -197,9 +208,7 @@ void FontDocument::setField(Field field, int value)
 void FontDocument::pushSettingsStep(const FontSettings &wanted, Field field, const QString &text)
 {
     const FontSettings limited = limitedSettings(wanted);
-    const QSize cell = cellCache.cell(limited.font, limited.pointSize, limited.startChar,
-                                      limited.endChar, limited.antialias, limited.leftOut);
-    const FontSettings after = settledSettings(limited, cell);
+    const FontSettings after = settledSettings(limited, cellFor(limited));
     if (after == current)
         return;
     push(new SettingsCommand(this, current, after, field, text));
@@ -230,7 +239,7 @@ void FontDocument::setLeftOut(const QList<int> &codes, bool leftOut)
 
 FontDocument::StoreState FontDocument::storeState() const
 {
-    return {current, store.keptEntries()};
+    return {current, store.keptEntries(), fileCell};
 }
 
 namespace {
@@ -241,15 +250,23 @@ bool sameState(const FontSettings &a, const std::vector<std::pair<int, CharEntry
     return a == b && entriesA == entriesB;
 }
 
+// A font without outlines has only its strikes' sizes.
+int sizeOf(const QFont &font, int pointSize)
+{
+    return isBitmapOnly(font) ? nearestStrike(font, pointSize) : pointSize;
+}
+
 } // namespace
 
 void FontDocument::setPointSize(int pointSize)
 {
     FontSettings wanted = current;
-    wanted.pointSize = pointSize;
+    wanted.pointSize = sizeOf(current.font, pointSize);
     if (limitedSettings(wanted).pointSize == current.pointSize)
         return;
     pushStoreStep(stepText("Change point size"), [this, wanted] {
+        // The size asked for is the font's to measure.
+        fileCell = QSize();
         applySettings(wanted);
         resizeChars();
     });
@@ -259,10 +276,11 @@ void FontDocument::chooseFont(const QFont &font, bool dropCustomChars)
 {
     FontSettings wanted = current;
     wanted.font = font;
-    wanted.pointSize = font.pointSize();
+    wanted.pointSize = sizeOf(font, font.pointSize());
     pushStoreStep(stepText("Choose font"), [this, wanted, dropCustomChars] {
         if (dropCustomChars)
             store.clear();
+        fileCell = QSize();
         applySettings(wanted);
         resizeChars();
     });
@@ -287,6 +305,7 @@ FontDocument::Changes FontDocument::setStoreState(const StoreState &state)
     for (const auto &[code, entry] : state.entries)
         store.set(code, entry);
     countDifferingEntries();
+    fileCell = state.fileCell;
     Changes what = applySettings(state.settings) | StoreChange;
     if (store.customCodes() != customsBefore)
         what |= CustomSetChange;
@@ -596,6 +615,44 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
                                                                          : LoadResult::Invalid;
         return result;
     }
+    return loadParsed(file, fileName, false);
+}
+
+FontDocument::LoadResult FontDocument::loadUnsaved(const QByteArray &fileBytes)
+{
+    LoadResult result;
+    vkf::FontFileData file;
+    if (!file.parse(fileBytes)) {
+        result.fileProblem = file.problem();
+        result.refusal = vkf::refusalSentence(file, QString());
+        result.outcome = LoadResult::Invalid;
+        return result;
+    }
+    return loadParsed(file, QString(), true);
+}
+
+namespace {
+
+// Whether every character the file holds is its own, none drawn from the font.
+bool onlyOwnCharacters(const vkf::FontFileData &file)
+{
+    bool any = false;
+    for (int code = file.header().startChar; code < file.header().endChar; ++code) {
+        const quint8 status = file.status(code);
+        if (status & vkf::StatusCustomBit)
+            any = true;
+        else if (status & vkf::StatusPresentBit)
+            return false;
+    }
+    return any;
+}
+
+} // namespace
+
+FontDocument::LoadResult FontDocument::loadParsed(const vkf::FontFileData &file, const QString &fileName,
+                                                  bool unsaved)
+{
+    LoadResult result;
     QFont described;
     result.fontKnown = described.fromString(file.header().description());
     // Read and reckoned before anything changes: without the font, the
@@ -606,16 +663,103 @@ FontDocument::LoadResult FontDocument::load(const QString &fileName)
         result.customs = std::move(customs);
         return result;
     }
-    restoreFromFile(file, result.fontKnown ? &described : nullptr, customs);
+    // A substitute would measure a cell of its own, and the file's pixels
+    // would be cut to it.
+    const bool ownCell = !result.fontKnown || !QFontDatabase::hasFamily(described.family())
+                         || onlyOwnCharacters(file);
+    restoreFromFile(file, result.fontKnown ? &described : nullptr, ownCell, customs);
+    if (unsaved) {
+        // Nothing on disk holds it yet.
+        const bool renamed = !currentFile.isEmpty();
+        currentFile.clear();
+        savedHeader = QByteArrayLiteral("unsaved");
+        savedStore = CharStore();
+        countDifferingEntries();
+        announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
+        if (renamed)
+            emit fileNameChanged(currentFile);
+        return result;
+    }
     markSaved(fileName);
     announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
     return result;
+}
+
+QByteArray FontDocument::fileBytes()
+{
+    // Its threads are this file's now, as for a save.
+    exportWarmer->stop();
+    return vkf::exportFontFile(exportSettings(), store.data(), &helpers);
+}
+
+void FontDocument::applySheet(const vkf::FontFileData &file, const std::vector<vkf::SheetChange> &changes)
+{
+    if (changes.empty())
+        return;
+    vkf::FontFileData edited;
+    if (!edited.parse(vkf::fileWithChanges(file, changes)))
+        return;
+    const vkf::FontFileHeader &h = edited.header();
+    if (QSize(h.cellWidth + h.trimLeft + h.trimRight, h.cellHeight + h.trimTop + h.trimBottom) != cellSize)
+        return; // read against another cell
+    pushStoreStep(stepText("Read sheet"), [this, &changes, &edited, &file, &h] {
+        FontSettings wanted = current;
+        for (const vkf::SheetChange &change : changes) {
+            const int code = change.code;
+            if (!validCode(code))
+                continue;
+            // The trimmed-off edges stay as the editor has them; an empty
+            // record's cell was bare background.
+            QImage picture;
+            if (store[code].custom())
+                picture = store[code].image.convertToFormat(QImage::Format_Grayscale8);
+            else if (file.status(code) != vkf::StatusNone)
+                picture = renderChar(code).convertToFormat(QImage::Format_Grayscale8);
+            if (picture.size() != cellSize) {
+                picture = QImage(cellSize, QImage::Format_Grayscale8);
+                setGlyphResolution(picture);
+                fillWhite(picture);
+            }
+            const vkf::CharRecord record = edited.record(code);
+            for (int y = 0; y < h.cellHeight; ++y) {
+                uchar *line = picture.scanLine(h.trimTop + y) + h.trimLeft;
+                for (int x = 0; x < h.cellWidth; ++x)
+                    line[x] = uchar(vkf::grayForInk(record.ink(y * h.cellWidth + x)));
+            }
+            CharEntry entry;
+            entry.image = compactGlyph(picture);
+            entry.width = record.charWidth;
+            store.set(code, entry);
+            if (isLeftOut(code))
+                wanted.leftOut.clearBit(code);
+        }
+        if (wanted.leftOut.count(true) == 0)
+            wanted.leftOut = QBitArray();
+        // A code taken back may widen the cell: every custom character fits it.
+        applySettings(wanted);
+        resizeChars();
+    });
 }
 
 void FontDocument::restoreRecovered(const FontSettings &settings, const CharStore &chars,
                                     const QString &fileName)
 {
     store = chars;
+    // As a load keeps a file's own cell when every character is its own, so
+    // does the copy of such a state: its pictures' common size.
+    fileCell = QSize();
+    const FontSettings limited = limitedSettings(settings);
+    bool ownCharacters = store.hasCustom();
+    QSize pictures;
+    for (int code = limited.startChar; ownCharacters && code < limited.endChar; ++code) {
+        if (!limited.keeps(code))
+            continue;
+        const CharEntry &entry = store[code];
+        ownCharacters = entry.custom() && (!pictures.isValid() || entry.image.size() == pictures);
+        pictures = entry.custom() ? entry.image.size() : pictures;
+    }
+    if (ownCharacters && !pictures.isEmpty())
+        fileCell = pictures;
     applySettings(settings);
     // Pictures of another cell (a font that measures differently now) are fitted.
     if (cellSize.width() > 0 && cellSize.height() > 0) {
@@ -641,7 +785,7 @@ void FontDocument::restoreRecovered(const FontSettings &settings, const CharStor
         emit fileNameChanged(currentFile);
 }
 
-void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *font,
+void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *font, bool ownCell,
                                    vkf::CustomLoad &customs)
 {
     const vkf::FontFileHeader &header = file.header();
@@ -683,6 +827,9 @@ void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *f
     customs.chars.clear();
     // Measured before fitting, so that the characters are never cut to the
     // previous font's cell.
+    fileCell = QSize();
+    if (ownCell && customs.cell.width() > 0 && customs.cell.height() > 0)
+        fileCell = customs.cell;
     applySettings(s);
     resizeChars();
 

@@ -23,6 +23,7 @@ class QUndoCommand;
 
 namespace vkf {
 class ExportWarmer;
+struct SheetChange;
 struct FontFileHeader;
 class FontFileData;
 } // namespace vkf
@@ -98,7 +99,8 @@ public:
     void setLeftOut(const QList<int> &codes, bool leftOut);
     bool isLeftOut(int code) const { return !current.keeps(code); }
 
-    // A new point size, with every custom character fitted to the new cell.
+    // A new point size, with every custom character fitted to the new cell;
+    // for a font without outlines, the nearest of its strikes.
     void setPointSize(int pointSize);
     // Another font; its size becomes the point size. The custom characters
     // are dropped or fitted to the new cell.
@@ -159,6 +161,16 @@ public:
         QString refusal;                   // for Invalid: which file and why, with its figures
     };
     LoadResult load(const QString &fileName);
+    // A font file made in memory (a bitmap font imported) as a new font:
+    // no file at hand, and modified until saved.
+    LoadResult loadUnsaved(const QByteArray &fileBytes);
+    // The bytes a save would write now. An allocation that fails throws
+    // std::bad_alloc.
+    QByteArray fileBytes();
+    // The records a sheet read back changed (core/fontfile/sheet.h), given
+    // with the file they were read against, become custom characters: one
+    // step. A code the file leaves out is taken back in it.
+    void applySheet(const vkf::FontFileData &file, const std::vector<vkf::SheetChange> &changes);
     // A state recovered after a crash: modified until saved, with the file
     // at hand as it was (empty for a new font) and a history starting anew.
     void restoreRecovered(const FontSettings &settings, const CharStore &chars,
@@ -192,6 +204,7 @@ private:
     {
         FontSettings settings;
         std::vector<std::pair<int, CharEntry>> entries; // every kept entry, in code order
+        QSize fileCell;
     };
 
     StoreState storeState() const;
@@ -206,6 +219,9 @@ private:
     void boundHistory();
     // Measures the cell of the settings as given, settles them and keeps both.
     Changes applySettings(const FontSettings &wanted);
+    // The cell of limited settings: the file's own while it holds, else measured.
+    QSize cellFor(const FontSettings &limited) const;
+    LoadResult loadParsed(const vkf::FontFileData &file, const QString &fileName, bool unsaved);
     void resizeChars();
     CharEntry customFromPicture(int code) const;
     void announce(Changes what, int code = -1);
@@ -219,13 +235,18 @@ private:
     void scheduleWarming();
     void warm();
     // font is null when the file's description names none that can be had.
-    void restoreFromFile(const vkf::FontFileData &file, const QFont *font,
+    // With ownCell, the cell is the file's, not measured.
+    void restoreFromFile(const vkf::FontFileData &file, const QFont *font, bool ownCell,
                          vkf::CustomLoad &customs);
     void pushSettingsStep(const FontSettings &wanted, Field field, const QString &text);
 
     FontSettings current;
     std::unique_ptr<GlyphPresence> presence;
     QSize cellSize{-1, -1};
+    // The cell of a loaded file whose characters are all its own (or whose
+    // font is not installed): a font would measure another, and cut them.
+    // Invalid while the cell is measured; a font or a size chosen ends it.
+    QSize fileCell;
     MeasuredCell measured;
     mutable CellCache cellCache;
     CharStore store;

@@ -14,7 +14,11 @@ void checkFileDialog(const DialogAnswerer &answers, MainWindow &window, const QS
     QCOMPARE(answers.fileDialogs().size(), 1);
     const DialogAnswerer::FileDialogInfo &info = answers.fileDialogs().first();
     QCOMPARE(info.title, caption);
-    QCOMPARE(info.nameFilters, QStringList{QStringLiteral("Font Files(*.vkf)")});
+    // The load offers bitmap fonts to import too, after the font files.
+    QStringList filters{QStringLiteral("Font Files(*.vkf)")};
+    if (mode == QFileDialog::AcceptOpen)
+        filters << QStringLiteral("Bitmap fonts (*.bdf *.pcf *.pcf.gz)");
+    QCOMPARE(info.nameFilters, filters);
     QCOMPARE(info.parent.data(), static_cast<QWidget *>(&window));
     QCOMPARE(info.acceptMode, mode);
 }
