@@ -24,9 +24,10 @@ QImage sheetBand(const vkf::SheetLayout &layout, int rowsPerBand = 0);
 
 // Writes the sheet as a PNG of the same pixels and note as drawSheet()'s,
 // drawn into band (from sheetBand()) and encoded a band at a time, so that
-// a sheet of thousands of rows never is in memory whole. The encoding is
-// zlib's fastest: the pictures are mostly runs of one colour, which it
-// packs nearly as well. False when the stream or the encoder failed.
+// a sheet of thousands of rows never is in memory whole. Its few colours
+// go in a palette (RGB if there are more than 256), packed at zlib's
+// fastest: the pictures are mostly runs of one colour, which that packs
+// nearly as well. False when the stream or the encoder failed.
 bool writeSheetPng(vkf::FileStream &out, const vkf::FontFileData &file, const vkf::SheetLayout &layout,
                    QImage &band);
 
