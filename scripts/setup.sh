@@ -7,7 +7,7 @@ PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev
     fonts-dejavu-core
-    libfreetype-dev libfontconfig-dev libbenchmark-dev
+    libfreetype-dev libfontconfig-dev libpng-dev libbenchmark-dev
     fonts-terminus-otb xfonts-utils
     xvfb xauth x11-utils xdotool
     desktop-file-utils shared-mime-info dpkg-dev

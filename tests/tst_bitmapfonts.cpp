@@ -5,6 +5,7 @@
 #include "core/document/fontsettings.h"
 #include "core/fontfile/bdfexport.h"
 #include "core/fontfile/bdfimport.h"
+#include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/sheet.h"
 #include "core/fontfile/vkfformat.h"
@@ -28,6 +29,7 @@
 #include FT_BDF_H
 #include FT_FONT_FORMATS_H
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -306,6 +308,8 @@ private slots:
     void editedFontGlyphBecomesCustom();
 
     void sheetEdits();
+    void sheetWrittenInBands_data();
+    void sheetWrittenInBands();
     void sheetRefusals_data();
     void sheetRefusals();
 
@@ -792,6 +796,72 @@ void BitmapFontsTest::sheetEdits()
         QCOMPARE(made.ink(n), n == h.cellWidth + 1 ? 7 : 0);
     QCOMPARE(edited.record('B').pixels, file.record('B').pixels);
     QCOMPARE(edited.status('B'), file.status('B'));
+}
+
+// The PNG written a band of rows at a time holds the picture drawn whole,
+// pixel for pixel, and its note, wherever the bands are cut; it reads back
+// as the same file.
+void BitmapFontsTest::sheetWrittenInBands_data()
+{
+    QTest::addColumn<FileSpec>("spec");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("everyRow");
+    QTest::addColumn<int>("rowsPerBand"); // 0: as many as the writer takes
+
+    FileSpec f;
+    f.font = dejaVuSans(12);
+    f.antialias = f.merge = f.proportional = true;
+    f.customCodes = {65, 66, 300};
+    f.end = 400;
+    QTest::newRow("proportional, custom, a row a band") << f << 2 << false << 1;
+    QTest::newRow("proportional, custom, every row, three rows a band") << f << 1 << true << 3;
+    f = FileSpec();
+    f.font = bookFont(QStringLiteral("DejaVu Serif"), 14);
+    f.trims = {1, 2, 1, 0};
+    f.customCodes = {40};
+    QTest::newRow("trims, two levels, scale 5, a row a band") << f << 5 << false << 1;
+    QTest::newRow("trims, two levels, the writer's bands") << f << 3 << true << 0;
+    f.end = 36;
+    QTest::newRow("one row") << f << 2 << false << 1;
+}
+
+void BitmapFontsTest::sheetWrittenInBands()
+{
+    QFETCH(FileSpec, spec);
+    QFETCH(int, scale);
+    QFETCH(bool, everyRow);
+    QFETCH(int, rowsPerBand);
+    const QByteArray original = makeFile(spec);
+    const vkf::FontFileData file = parsed(original);
+    const vkf::SheetLayout layout = vkf::sheetLayout(file, {spec.start, spec.end, scale, everyRow});
+    const QImage whole = drawSheet(file, layout);
+    QVERIFY(!whole.isNull());
+
+    QImage band = sheetBand(layout, rowsPerBand);
+    QVERIFY(!band.isNull());
+    QCOMPARE(band.width(), whole.width());
+    if (rowsPerBand > 0 && layout.rows.size() > rowsPerBand)
+        QVERIFY(band.height() < whole.height() / 2);
+    QBuffer png;
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    {
+        vkf::FileStream out(png, false);
+        QVERIFY(writeSheetPng(out, file, layout, band));
+        QVERIFY(out.finish());
+    }
+    const QImage written = QImage::fromData(png.data(), "PNG");
+    QCOMPARE(written.size(), whole.size());
+    QCOMPARE(written.text(QString::fromLatin1(vkf::SheetNoteKey)), vkf::sheetNote(layout));
+    const QImage pixels = written.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < whole.height(); ++y) {
+        if (std::memcmp(pixels.constScanLine(y), whole.constScanLine(y), size_t(whole.width()) * 4) != 0)
+            QFAIL(qPrintable(QStringLiteral("line %1 of %2 differs").arg(y).arg(whole.height())));
+    }
+
+    const vkf::SheetReadBack back = vkf::readSheet(file, written);
+    QVERIFY2(back.problem.isEmpty(), qPrintable(back.problem));
+    QVERIFY(back.changes.empty());
+    QCOMPARE(vkf::fileWithChanges(file, back.changes), original);
 }
 
 void BitmapFontsTest::sheetRefusals_data()

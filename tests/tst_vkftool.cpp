@@ -383,6 +383,7 @@ private slots:
     void sheetOfARange();
     void sheetTooLargeIsRefused();
     void cArrayEmbedsFile();
+    void cArrayOfEveryByteValue();
     void writesToStandardOutput_data();
     void writesToStandardOutput();
 
@@ -1225,6 +1226,46 @@ void VkfToolTest::cArrayEmbedsFile()
     // The name given is named, not asked for.
     QVERIFY2(badName.err.contains("--name \"9lives\" is not a C identifier"), badName.err.constData());
     QVERIFY(!badName.err.contains("give one with --name"));
+}
+
+// A file of some 800 kB, every byte value at every place of a line, read
+// and written in more than one piece: the text is the same throughout,
+// also where one piece ends and the next begins.
+void VkfToolTest::cArrayOfEveryByteValue()
+{
+    QByteArray file = knownFile().left(149);
+    file[6] = char(255);
+    file[7] = char(255);
+    putU16(file, 10, 32 + 25);
+    const qsizetype size = 149 + 25 * qsizetype(recordSizeOf(file));
+    for (qsizetype i = 149; i < size; ++i)
+        file.append(char((i * 7 + i / 4099) & 0xff));
+    const QString font = path(QStringLiteral("every-byte.vkf"));
+    QVERIFY(writeFile(font, file));
+    const QString header = path(QStringLiteral("every-byte.h"));
+    const ToolRun run = runTool({"c-array", font, "-o", header});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    QByteArray expected = "const unsigned char every_byte[] = {\n";
+    for (qsizetype first = 0; first < file.size(); first += 12) {
+        QByteArray line = "   ";
+        for (const char byte : file.mid(first, 12))
+            line += " 0x" + QByteArray::number(quint8(byte), 16).rightJustified(2, '0') + ',';
+        expected += line + '\n';
+    }
+    expected += "};\n\n#endif\n";
+    const QByteArray text = readFile(header);
+    QVERIFY(text.startsWith("/* VKD612 font file every-byte.vkf, made into C by vkftool.\n"));
+    QVERIFY(text.contains("\n#define EVERY_BYTE_LENGTH 813024u\n\n"));
+    const qsizetype body = text.indexOf("const unsigned char");
+    QCOMPARE(text.size() - body, expected.size());
+    for (qsizetype at = 0; at < expected.size(); at += 4096) {
+        const QByteArray got = text.mid(body + at, 4096);
+        const QByteArray want = expected.mid(at, 4096);
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("the text differs after byte %1 of the array: \"%2\"")
+                                 .arg(at).arg(QString::fromLatin1(got.left(200)))));
+    }
 }
 
 void VkfToolTest::writesToStandardOutput_data()

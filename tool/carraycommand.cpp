@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr int BytesPerLine = 12;
@@ -49,22 +52,74 @@ QString headerComment(const QString &path, const vkf::FontFileHeader &h)
         .arg(options.isEmpty() ? QStringLiteral("none") : options.join(QLatin1String(", ")));
 }
 
-// "    0x56, 0x4b," and so on, BytesPerLine to a line, the first byte being
-// byte number first of the file. A wide range's file has millions of bytes:
-// each is written by hand into room reserved for all.
-void appendByteLines(QByteArray &text, const char *bytes, qint64 count, qint64 first, qint64 total)
+// "    0x56, 0x4b," and so on, BytesPerLine to a line. A wide range's file
+// has hundreds of millions of bytes: each line is its pattern copied whole
+// and its digits filled in from a table, rather than built a character at
+// a time.
+class ByteLines
 {
-    static constexpr char HexDigits[] = "0123456789abcdef";
-    text.reserve(text.size() + 7 * count + 16);
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 n = first + i;
-        text.append(n % BytesPerLine == 0 ? "    0x" : " 0x");
-        const auto byte = quint8(bytes[i]);
-        text.append(HexDigits[byte >> 4]).append(HexDigits[byte & 0x0f]).append(',');
-        if (n % BytesPerLine == BytesPerLine - 1 || n == total - 1)
-            text.append('\n');
+public:
+    // Writes count bytes, the first being byte number first of a file of
+    // total bytes; first is at the start of a line. Returns the end of the
+    // text, which needs room for textFor(count).
+    static char *write(char *to, const uchar *bytes, qint64 count, qint64 first, qint64 total)
+    {
+        Q_ASSERT(first % BytesPerLine == 0);
+        const Digits &digits = table();
+        while (count >= BytesPerLine) {
+            std::memcpy(to, FullLine, LineLength);
+            for (int i = 0; i < BytesPerLine; ++i)
+                std::memcpy(to + 6 + 6 * i, digits.pair[bytes[i]], 2);
+            to += LineLength;
+            bytes += BytesPerLine;
+            first += BytesPerLine;
+            count -= BytesPerLine;
+        }
+        // The file's last line, short or not, and what is left of a piece.
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 n = first + i;
+            if (n % BytesPerLine == 0) {
+                std::memcpy(to, "    0x", 6);
+                to += 6;
+            } else {
+                std::memcpy(to, " 0x", 3);
+                to += 3;
+            }
+            std::memcpy(to, digits.pair[bytes[i]], 2);
+            to[2] = ',';
+            to += 3;
+            if (n % BytesPerLine == BytesPerLine - 1 || n == total - 1)
+                *to++ = '\n';
+        }
+        return to;
     }
-}
+
+    // The most text that count bytes make.
+    static constexpr qint64 textFor(qint64 count) { return (count / BytesPerLine + 1) * LineLength; }
+
+private:
+    static constexpr char FullLine[] = "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,\n";
+    static constexpr int LineLength = int(sizeof FullLine) - 1;
+    static_assert(LineLength == 4 + BytesPerLine * 6, "a line is its indent and six characters a byte");
+
+    struct Digits
+    {
+        char pair[256][2];
+    };
+    static const Digits &table()
+    {
+        static const Digits digits = [] {
+            static constexpr char HexDigits[] = "0123456789abcdef";
+            Digits made{};
+            for (int byte = 0; byte < 256; ++byte) {
+                made.pair[byte][0] = HexDigits[byte >> 4];
+                made.pair[byte][1] = HexDigits[byte & 0x0f];
+            }
+            return made;
+        }();
+        return digits;
+    }
+};
 
 QByteArray cHeaderStart(const QString &path, const vkf::FontFileHeader &header, qint64 length,
                         const QString &name)
@@ -78,9 +133,10 @@ QByteArray cHeaderStart(const QString &path, const vkf::FontFileHeader &header, 
         .toUtf8();
 }
 
-// The file read a chunk at a time, each chunk's text written before the
-// next is read.
-constexpr qint64 ChunkBytes = BytesPerLine * 65536;
+// The file read a piece at a time, each piece's text written before the
+// next is read: a piece small enough that its bytes and text stay in the
+// processor's cache.
+constexpr qint64 PieceBytes = BytesPerLine * 4096;
 
 // From the bytes the check opened: the file is not opened again, which a
 // FIFO would answer with other bytes or none.
@@ -88,19 +144,21 @@ bool writeCHeader(vkf::FileStream &out, const QString &path, const vkf::FontFile
                   const QString &name)
 {
     const qint64 total = font.readableSize();
-    QByteArray text = cHeaderStart(path, font.header(), total, name);
-    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-    for (qint64 first = 0; first < total; first += ChunkBytes) {
-        const qint64 wanted = qMin(ChunkBytes, total - first);
-        if (!font.readBytes(first, chunk.data(), wanted))
+    const QByteArray start = cHeaderStart(path, font.header(), total, name);
+    if (!out.append(start.constData(), start.size()))
+        return false;
+    std::vector<uchar> piece(PieceBytes);
+    std::vector<char> text(ByteLines::textFor(PieceBytes));
+    for (qint64 first = 0; first < total; first += PieceBytes) {
+        const qint64 wanted = qMin(PieceBytes, total - first);
+        if (!font.readBytes(first, reinterpret_cast<char *>(piece.data()), wanted))
             fail(QStringLiteral("Could not read %1 at byte %2.").arg(path).arg(first));
-        appendByteLines(text, chunk.constData(), wanted, first, total);
-        if (!out.append(text.constData(), text.size()))
+        const char *end = ByteLines::write(text.data(), piece.data(), wanted, first, total);
+        if (!out.append(text.data(), end - text.data()))
             return false;
-        text.clear();
     }
-    text.append("};\n\n#endif\n");
-    return out.append(text.constData(), text.size());
+    static constexpr char Ending[] = "};\n\n#endif\n";
+    return out.append(Ending, qint64(sizeof Ending) - 1);
 }
 
 } // namespace

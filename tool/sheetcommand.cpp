@@ -31,7 +31,9 @@ ShownRange parseShownRange(const QString &text, const vkf::FontFileHeader &h)
     return {qMax<int>(start, h.startChar), qMin<int>(end, h.endChar)};
 }
 
-QImage drawSheetOrFail(const vkf::FontFileData &file, const vkf::SheetRequest &request)
+// The sheet drawn and encoded a band of rows at a time: the picture of a
+// wide range's rows would take hundreds of megabytes whole.
+void writeSheetOrFail(const QString &output, const vkf::FontFileData &file, const vkf::SheetRequest &request)
 {
     const vkf::SheetLayout layout = vkf::sheetLayout(file, request);
     const qint64 width = layout.width();
@@ -44,13 +46,13 @@ QImage drawSheetOrFail(const vkf::FontFileData &file, const vkf::SheetRequest &r
                  .arg(vkf::MaxSheetSide)
                  .arg(width > vkf::MaxSheetSide ? QStringLiteral(" and a smaller --scale") : QString())
                  .arg(layout.rowsThatFit()));
-    const QImage sheet = drawSheet(file, layout);
-    if (sheet.isNull())
+    QImage band = sheetBand(layout);
+    if (band.isNull())
         fail(QStringLiteral("There is not enough memory for a sheet of %1 x %2 pixels; try a "
-                            "smaller --range or --scale.")
+                            "smaller --scale.")
                  .arg(width)
                  .arg(height));
-    return sheet;
+    writeOutput(output, [&](vkf::FileStream &out) { return writeSheetPng(out, file, layout, band); });
 }
 
 } // namespace
@@ -87,6 +89,6 @@ int runSheet(const QStringList &arguments)
     const ShownRange range = parser.isSet(QStringLiteral("range"))
                                  ? parseShownRange(parser.value(QStringLiteral("range")), h)
                                  : ShownRange{h.startChar, h.endChar};
-    writePng(output, drawSheetOrFail(file, {range.first, range.end, scale, parser.isSet(QStringLiteral("all"))}));
+    writeSheetOrFail(output, file, {range.first, range.end, scale, parser.isSet(QStringLiteral("all"))});
     return 0;
 }
