@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -471,11 +470,11 @@ void MainWindow::readSheetWithDialog()
     if (fileName.isEmpty())
         return;
     const QString name = QFileInfo(fileName).fileName();
-    QImageReader reader(fileName);
-    const QImage sheet = reader.read();
+    QString problem;
+    const QImage sheet = vkf::readSheetPicture(fileName, &problem);
     if (sheet.isNull()) {
         showFileError(withReason(tr("Could not read the sheet. Nothing was changed."),
-                                 tr("%1: %2").arg(name, reader.errorString())));
+                                 tr("%1: %2").arg(name, problem)));
         return;
     }
     vkf::FontFileData file;

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -312,6 +313,8 @@ private slots:
     void sheetWrittenInBands();
     void sheetRefusals_data();
     void sheetRefusals();
+    void sheetPictureOfAnySize_data();
+    void sheetPictureOfAnySize();
 
     void toolCommands();
 
@@ -906,6 +909,85 @@ void BitmapFontsTest::sheetRefusals()
     const vkf::SheetReadBack back = vkf::readSheet(file, sheet);
     QVERIFY2(back.problem.contains(reason), qPrintable(back.problem));
     QVERIFY(back.changes.empty());
+}
+
+namespace {
+
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+}
+
+void appendChunk(QByteArray &png, const QByteArray &chunk)
+{
+    appendBigEndian(png, quint32(chunk.size() - 4));
+    png += chunk;
+    appendBigEndian(png, pngCrc(chunk));
+}
+
+// A PNG with its header and no pixels: a reader sizes a picture by it.
+QByteArray pngHeaderOnly(int width, int height)
+{
+    QByteArray header("IHDR");
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, header);
+    appendChunk(png, QByteArray("IDAT"));
+    appendChunk(png, QByteArray("IEND"));
+    return png;
+}
+
+} // namespace
+
+void BitmapFontsTest::sheetPictureOfAnySize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("problem");
+    // 144 MB in 32 bits a pixel: more than Qt's readers take by default.
+    QTest::newRow("past Qt's default limit") << 6000 << 6000 << QString();
+    QTest::newRow("past the sheet's limit") << 20000 << 14000 << "20000 x 14000 pixels would take more than";
+}
+
+void BitmapFontsTest::sheetPictureOfAnySize()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.png"));
+    if (problem.isEmpty()) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(vkf::SheetBackground);
+        QImageWriter writer(path);
+        writer.setCompression(1);
+        QVERIFY(writer.write(picture));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngHeaderOnly(width, height));
+    }
+    QString said;
+    const QImage read = vkf::readSheetPicture(path, &said);
+    QCOMPARE(read.isNull(), !problem.isEmpty());
+    if (problem.isEmpty())
+        QCOMPARE(read.size(), QSize(width, height));
+    else
+        QVERIFY2(said.contains(problem), qPrintable(said));
 }
 
 // The commands as a script runs them: files in and out, refusals on

@@ -11,7 +11,6 @@
 #include "core/render/strikes.h"
 
 #include <QFontDatabase>
-#include <QImageReader>
 
 int runMakeFrom(const QString &font, const QString &output)
 {
@@ -107,10 +106,10 @@ int runUnsheet(const QStringList &arguments)
                      .arg(h.startChar).arg(h.endChar).arg(parser.value(QStringLiteral("range"))));
     }
 
-    QImageReader reader(files.at(1));
-    const QImage sheet = reader.read();
+    QString problem;
+    const QImage sheet = vkf::readSheetPicture(files.at(1), &problem);
     if (sheet.isNull())
-        fail(QStringLiteral("Could not read the sheet %1: %2.").arg(files.at(1), reader.errorString()));
+        fail(QStringLiteral("Could not read the sheet %1: %2.").arg(files.at(1), problem));
     const vkf::SheetReadBack back = vkf::readSheet(file, sheet, explicitLayout ? &fallback : nullptr);
     if (!back.problem.isEmpty())
         fail(QStringLiteral("The sheet %1 cannot be read onto %2: %3.").arg(files.at(1), files.at(0), back.problem));

@@ -3,6 +3,7 @@
 #include "core/fontfile/filestream.h"
 #include "core/render/gray.h"
 
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -296,6 +297,23 @@ QByteArray fileWithChanges(const FontFileData &file, const std::vector<SheetChan
         out += record;
     }
     return out;
+}
+
+QImage readSheetPicture(const QString &path, QString *problem)
+{
+    QImageReader reader(path);
+    reader.setAllocationLimit(MaxSheetReadMB);
+    const QSize size = reader.size();
+    // As the picture is held while it is read back: 32 bits a pixel.
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(MaxSheetReadMB) << 20) {
+        *problem = QStringLiteral("its picture of %1 x %2 pixels would take more than %3 MB")
+                       .arg(size.width()).arg(size.height()).arg(MaxSheetReadMB);
+        return QImage();
+    }
+    QImage sheet = reader.read();
+    if (sheet.isNull())
+        *problem = reader.errorString();
+    return sheet;
 }
 
 } // namespace vkf

@@ -103,6 +103,12 @@ struct SheetReadBack
 SheetReadBack readSheet(const FontFileData &file, const QImage &sheet,
                         const SheetRequest *fallback = nullptr);
 
+// A sheet's picture as read from its file: a null picture and the reason
+// (naming neither the file) when it cannot be read. A sheet may be larger
+// than Qt's image readers take by default (128 MB), up to MaxSheetReadMB.
+constexpr int MaxSheetReadMB = 1024;
+QImage readSheetPicture(const QString &path, QString *problem);
+
 // The file with the changed records, in memory or streamed.
 QByteArray fileWithChanges(const FontFileData &file, const std::vector<SheetChange> &changes);
 bool writeFileWithChanges(FileStream &out, const FontFileData &file,
