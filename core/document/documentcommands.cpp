@@ -114,16 +114,42 @@ void SettingsCommand::redo()
     document->putSettings(after);
 }
 
+namespace {
+
+// Numbers change a step at a time: one run is one step. A check box's
+// every click is a step, and so is every change of the codes kept. No
+// default: a new field must say which it is.
+bool changesInRuns(FontDocument::Field field)
+{
+    using Field = FontDocument::Field;
+    switch (field) {
+    case Field::PointSize:
+    case Field::Start:
+    case Field::End:
+    case Field::TrimTop:
+    case Field::TrimBottom:
+    case Field::TrimLeft:
+    case Field::TrimRight:
+    case Field::SpaceRight:
+    case Field::SpaceBelow:
+        return true;
+    case Field::Antialias:
+    case Field::Merge:
+    case Field::Sharpen:
+    case Field::Proportional:
+    case Field::Center:
+    case Field::CodeSet:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool SettingsCommand::mergeWith(const QUndoCommand *other)
 {
-    // Numbers change a step at a time: one run is one step. A check box's
-    // every click is a step, and so is every change of the codes kept.
-    using Field = FontDocument::Field;
     const auto *next = static_cast<const SettingsCommand *>(other);
-    const bool number = field != Field::Antialias && field != Field::Merge && field != Field::Sharpen
-                        && field != Field::Proportional && field != Field::Center
-                        && field != Field::CodeSet;
-    if (!number || next->field != field)
+    if (!changesInRuns(field) || next->field != field)
         return false;
     after = next->after;
     // A run back where it started is no step at all.
