@@ -20,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
-
 namespace {
 
 constexpr int GridGray = 192; // Qt::lightGray, which no ink level has
@@ -74,8 +72,8 @@ private slots:
 void EditorScaleTest::pressEditsThePixelDrawnThere_data()
 {
     QTest::addColumn<int>("zoom");
-    // Moves the editor by a screen pixel each: at 150 % a logical pixel
-    // starts in the middle of a screen pixel every other time.
+    // Two logical pixels more move the centred editor by one: at 150 % its
+    // first logical pixel then starts at a whole or at half a screen pixel.
     QTest::addColumn<int>("widen");
     for (int zoom : {2, 3, 4, 5, 10, 12}) {
         for (int widen : {0, 2}) {
