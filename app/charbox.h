@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -22,6 +23,14 @@ public:
 
     // The repeat's state, read-only, for those who watch the editor.
     const QTimer &repeatTimer() const { return timer; }
+
+    // The zoomed picture, at scale picture pixels per logical pixel each
+    // way. On the screen each of its pixels shows the logical pixel that a
+    // press on that screen pixel reports, also where a logical pixel takes
+    // a fractional number of screen pixels.
+    void setPicture(const QImage &picture, int scale);
+    // The logical pixel of the editor a position in it falls in.
+    static int pixelAt(qreal position);
 
     void setPainting(bool on);
     bool isPainting() const { return painting; }
@@ -49,12 +58,26 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void timerExpired();
 
 private:
     bool lightens() const;
+    QPoint pixelAt(const QPointF &position) const;
+
+    QImage picture;
+    int pictureScale = 1;
+    // The picture as last laid on the screen's pixels: the part of onScreen
+    // in onScreenPart, from the screen pixel onScreenAt on; for the picture,
+    // ratio and place it was made for.
+    QImage onScreen;
+    QRect onScreenPart;
+    QPoint onScreenAt;
+    qint64 onScreenPicture = 0;
+    qreal onScreenRatio = 0;
+    QPoint onScreenOrigin;
 
     QTimer timer;
     int buttons;

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -176,10 +175,9 @@ void GlyphEditorView::updateExample()
     marks.trims = s.trims;
     // Drawn in the screen's own pixels, so that it stays crisp when scaled.
     const int ratio = qMax(1, qCeil(box->devicePixelRatioF()));
-    QPixmap picture = QPixmap::fromImage(drawPreview(atStoredLevels(document->renderChar(code)),
-                                                     cellWidth, cellHeight, marks, editorZoom * ratio));
-    picture.setDevicePixelRatio(ratio);
-    box->setPixmap(picture);
+    box->setPicture(drawPreview(atStoredLevels(document->renderChar(code)), cellWidth, cellHeight,
+                                marks, editorZoom * ratio),
+                    ratio);
     showZoom();
 }
 

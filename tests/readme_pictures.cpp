@@ -1,9 +1,10 @@
 // Draws the README's pictures from the real window, headless: the main
 // window with a character being painted, and the screen preview showing a
 // line of text. Always DejaVu Sans and the same text, so that a picture
-// changes only when the program does.
+// changes only when the program does. With a scale, only the main window,
+// on a screen at that scale, as editor-PERCENT.png.
 //
-//   readme_pictures OUTPUT_DIRECTORY
+//   readme_pictures OUTPUT_DIRECTORY [SCALE]
 
 #include "ui_mainwindow.h"
 
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -58,12 +61,31 @@ bool save(const QImage &picture, const QString &path)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: readme_pictures OUTPUT_DIRECTORY\n");
+    const double scale = argc == 3 ? std::atof(argv[2]) : 1.0;
+    if (argc < 2 || argc > 3 || !(scale >= 1.0 && scale <= 4.0)) {
+        std::fprintf(stderr, "usage: readme_pictures OUTPUT_DIRECTORY [SCALE from 1 to 4]\n");
         return 2;
     }
+    QTemporaryDir screens;
+    if (argc == 3) {
+        // A screen of 3840 x 2160 pixels, where the scaled window needs no
+        // scrolling of its own: the offscreen screen's 800 x 800 would.
+        const QString config = screens.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 3840,
+                              "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(config));
+            return 1;
+        }
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     const QDir output(QString::fromLocal8Bit(argv[1]));
     // The preview's remembered text and scale are never the user's.
     QStandardPaths::setTestModeEnabled(true);
@@ -95,6 +117,10 @@ int main(int argc, char **argv)
     sendMouse(box, QEvent::MouseButtonRelease, to, Qt::NoButton);
     settle();
     const QImage editor = window->grab().toImage();
+    if (argc == 3) {
+        const QString name = QStringLiteral("editor-%1.png").arg(qRound(scale * 100));
+        return save(editor, output.filePath(name)) ? 0 : 1;
+    }
 
     access.showScreenPreview();
     ScreenPreviewWindow *preview = access.screenPreview();

@@ -167,6 +167,8 @@ private slots:
     void editorPressOnMissingCodeAsks_data();
     void editorPressOnMissingCodeAsks();
     void editorTakesItsGroupsRoom();
+    void editorGrowsWithTheWindow_data();
+    void editorGrowsWithTheWindow();
     void rangeChangeSelectsFirstShown_data();
     void rangeChangeSelectsFirstShown();
     void windowsAreIndependent_data();
@@ -1242,6 +1244,45 @@ void EditorTest::editorTakesItsGroupsRoom()
         if (QSpacerItem *spacer = column->itemAt(i)->spacerItem())
             QCOMPARE(spacer->geometry().height(), 0);
     }
+}
+
+void EditorTest::editorGrowsWithTheWindow_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("10 x") << 10;
+    QTest::newRow("16 x") << 16;
+}
+
+// A window made larger gives the editor the height and width it needs
+// before the table grows: the whole zoomed glyph shows, without scroll bars.
+void EditorTest::editorGrowsWithTheWindow()
+{
+    QFETCH(int, zoom);
+    auto window = makeDejaVuWindow(16);
+    showSettled(*window);
+    MainWindowAccess in(*window);
+    while (in.editor().zoom() < zoom)
+        triggerAction(*window, QStringLiteral("zoomInAction"));
+    QCOMPARE(in.editor().zoom(), zoom);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QScrollArea *area = editorArea(*window);
+    QVERIFY(area);
+    const QSize before = area->size();
+
+    // Within the offscreen screen of 800 x 800, a title bar's room kept.
+    window->resize(800, 740);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), QSize(800, 740));
+
+    const QString sizes = QStringLiteral("area %1 x %2, editor %3 x %4")
+                              .arg(area->width()).arg(area->height())
+                              .arg(in.charBox()->width()).arg(in.charBox()->height());
+    QVERIFY2(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible(),
+             qPrintable(sizes));
+    QVERIFY2(area->viewport()->rect().contains(in.charBox()->geometry()), qPrintable(sizes));
+    QVERIFY(area->height() >= before.height() && area->width() >= before.width());
 }
 
 void EditorTest::rangeChangeSelectsFirstShown_data()
