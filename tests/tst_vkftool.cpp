@@ -524,7 +524,10 @@ void VkfToolTest::makeMatchesEditorSave()
               << QStringLiteral("%1-%2").arg(start).arg(end) << flags << "--trim"
               << QStringLiteral("%1,%2,%3,%4").arg(trims[0]).arg(trims[1]).arg(trims[2]).arg(trims[3])
               << "--space" << QStringLiteral("%1,%2").arg(space[0]).arg(space[1]) << "-o" << made;
-    const ToolRun run = runTool(arguments);
+    // The tool as a script starts it, whatever scale the window's screen has.
+    QProcessEnvironment unscaled = QProcessEnvironment::systemEnvironment();
+    unscaled.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    const ToolRun run = runTool(arguments, unscaled);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray toolBytes = readFile(made);
     QVERIFY2(toolBytes == editorBytes, qPrintable(firstDifference(toolBytes, editorBytes)));

@@ -250,7 +250,13 @@ void setGlyphResolution(QImage &image)
 QFont glyphFont(QFont font, int pointSize, bool antialias)
 {
     font.setPointSize(pointSize);
-    font.setStyleStrategy(antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+    // Gray coverage only, whatever the desktop asks of screen text.
+    font.setStyleStrategy(antialias ? QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias)
+                                    : QFont::NoAntialias);
+    // Qt leaves a default hinting to fontconfig and the desktop, and drops it
+    // on a scaled screen: the same file must come from every window and
+    // from vkftool.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 
