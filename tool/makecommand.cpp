@@ -300,13 +300,17 @@ struct MadeFont
     FontSettings settings;
     QSize cell;
     CharStore chars;
+    // What measuring the cell shaped, for the drawing.
+    std::shared_ptr<ShapedGlyphs> shapes;
 
     // Measures the cell of the settings and settles them for it.
     SettlingNotes settle(const FontSettings &wanted)
     {
         const FontSettings limited = limitedSettings(wanted);
-        cell = measureCell(limited.font, limited.pointSize, limited.startChar, limited.endChar,
-                           limited.antialias, limited.leftOut);
+        shapes.reset();
+        cell = measureCellOf(limited.font, limited.pointSize, limited.startChar, limited.endChar,
+                             limited.antialias, limited.leftOut, shapes)
+                   .size;
         SettlingNotes notes;
         settings = settledSettings(limited, cell, &notes);
         return notes;
@@ -488,7 +492,8 @@ int runMake(const QStringList &arguments)
     const QStringList notes = strikeNotes + settlingNotes(made.settle(asked));
     for (const QString &place : parser.values(QStringLiteral("place")))
         made.place(place);
-    const vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
+    vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
+    settings.shapes = made.shapes;
     checkExportable(settings);
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);

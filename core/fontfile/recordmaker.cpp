@@ -27,6 +27,7 @@ RecordMaker::RecordMaker(const ExportSettings &s, const FontFileHeader &header,
       renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
                s.sharpen)
 {
+    renderer.useShapes(s.shapes);
 }
 
 void RecordMaker::write(int code, char *record)
@@ -35,7 +36,7 @@ void RecordMaker::write(int code, char *record)
     const bool custom = entry && entry->custom();
     if (!custom)
         checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
-    const QImage image = custom ? entry->image : renderer.render(code);
+    const QImage &image = custom ? entry->image : renderer.draw(code);
     // A drawing that could not get its memory would be saved blank.
     if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
         throw std::bad_alloc();

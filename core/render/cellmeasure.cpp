@@ -13,12 +13,19 @@ GlyphPresence::GlyphPresence(const QFont &font)
         raw = QRawFont::fromFont(font, QFontDatabase::Any);
 }
 
-MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
-                           const QBitArray &leftOut)
+namespace {
+
+MeasuredCell measured(const QFont &font, int pointSize, int start, int end, bool antialias,
+                      const QBitArray &leftOut, std::shared_ptr<ShapedGlyphs> *shapes)
 {
     MeasuredCell cell;
     const GlyphPresence presence(font);
     GlyphMeasurer measurer(font, pointSize, antialias);
+    if (shapes) {
+        if (!*shapes)
+            *shapes = std::make_shared<ShapedGlyphs>(glyphFont(font, pointSize, antialias));
+        measurer.keepShapes(*shapes);
+    }
     for (int code = start; code < end; ++code) {
         if (!presence.has(code) || inCodeSet(leftOut, code))
             continue;
@@ -33,6 +40,20 @@ MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end,
         }
     }
     return cell;
+}
+
+} // namespace
+
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut)
+{
+    return measured(font, pointSize, start, end, antialias, leftOut, nullptr);
+}
+
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut, std::shared_ptr<ShapedGlyphs> &shapes)
+{
+    return measured(font, pointSize, start, end, antialias, leftOut, &shapes);
 }
 
 QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias,
