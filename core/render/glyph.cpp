@@ -206,6 +206,16 @@ std::pair<quint32, int> markerGlyph(const QRawFont &raw)
 
 } // namespace
 
+void ShapedGlyphs::reserve(int end)
+{
+    const std::size_t size = std::size_t(qMax(end, 0));
+    if (size > known.size()) {
+        known.resize(size, 0);
+        glyphs.resize(size, 0);
+        offsets.resize(size);
+    }
+}
+
 void ShapedGlyphs::set(int code, quint32 glyph, QPointF offset)
 {
     if (code < 0)

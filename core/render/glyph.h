@@ -48,6 +48,9 @@ public:
     explicit ShapedGlyphs(const QFont &font) : font(font) {}
     bool madeFor(const QFont &drawingFont) const { return drawingFont == font; }
 
+    // Room for the codes below end, so that threads may set codes of
+    // their own at the same time.
+    void reserve(int end);
     void set(int code, quint32 glyph, QPointF offset);
     // False where the measure found no one glyph of the face itself.
     bool find(int code, quint32 *glyph, QPointF *offset) const
