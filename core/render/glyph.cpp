@@ -304,10 +304,12 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
         strikeDirty = canvas.rect();
         return;
     }
-    raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
     openPass(main, painter, canvas, drawingFont, antialias);
+    // Which characters the face has, asked of the engine the painter has
+    // loaded already: any size of the face tells the same.
+    raw = QRawFont::fromFont(painter.font(), QFontDatabase::Any);
     if (merge) {
         solid = blankGlyphImage(width, height);
         openPass(solidPass, solidPainter, solid, solidFont, false);
