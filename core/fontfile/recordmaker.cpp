@@ -22,11 +22,12 @@ RecordMaker::RecordMaker(const ExportSettings &s, const FontFileHeader &header,
       cellWidth(header.cellWidth),
       cellHeight(header.cellHeight),
       chars(chars),
-      // The stored width is measured with the merge setting, as the files have always had it.
-      widthMeasurer(s.font, s.pointSize, s.merge),
       renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
                s.sharpen)
 {
+    // The stored width is measured with the merge setting, as the files have always had it.
+    if (s.proportional)
+        widthMeasurer = std::make_unique<GlyphMeasurer>(s.font, s.pointSize, s.merge);
     renderer.useShapes(s.shapes);
 }
 
@@ -42,7 +43,7 @@ void RecordMaker::write(int code, char *record)
         throw std::bad_alloc();
     int width = cellWidth;
     if (s.proportional) {
-        const int own = custom ? entry->width : widthMeasurer.measure(code).width();
+        const int own = custom ? entry->width : widthMeasurer->measure(code).width();
         width = quint8(own);
         if (width > cellWidth)
             width = cellWidth;
