@@ -7,9 +7,9 @@
 // The first save is timed as a user meets it: the window has stood idle
 // until its helper threads finished drawing the characters in the
 // background after the last change (the time that took goes to stderr).
-// The widest range at 32 and 99 points (first pixel edit, saves, loading,
-// peak memory, and vkftool info on the file) runs in a child process per
-// size, against FreeType at that size. Child processes also open the
+// The widest range at 32, 64 and 99 points (first pixel edit, saves,
+// loading, peak memory, and vkftool info on the file) runs in a child
+// process per size, against FreeType at that size. Child processes also open the
 // 99-point file that vkftool makes in a new window (its start-up and load,
 // the changes and table rebuilds of that load), and step the point size ten
 // times with every present character of the widest range custom at 32
@@ -152,6 +152,10 @@ const QString SizeStepsOption = QStringLiteral("--size-steps");
 // The window's autosave at a size, with no and with every present
 // character custom.
 const QString AutosaveOption = QStringLiteral("--autosave-at");
+// The sizes sampled each in a process of its own: the widest range's
+// actions, and the autosave.
+constexpr int LargeSizes[] = {32, 64, 99};
+constexpr int AutosaveSizes[] = {BenchPointSize, 64, 99};
 // No event of the window's thread may take longer because of the autosave.
 constexpr double AutosaveStallTargetMs = 16;
 constexpr int AutosaveCycles = 3;
@@ -666,6 +670,7 @@ int runAutosave(int points)
     // Saved and closed: nothing is left.
     access.document().markUnmodified();
     window.reset();
+    std::printf("peak %f\n", peakResidentMb());
     return 0;
 }
 
@@ -849,7 +854,7 @@ int main(int argc, char **argv)
     window.reset();
 
     std::vector<std::pair<int, LargeSizeFigures>> large;
-    for (const int points : {32, 99}) {
+    for (const int points : LargeSizes) {
         const LargeSizeFigures f = measureLargeSize(points);
         if (!f.valid) {
             std::fprintf(stderr, "the run at %d points failed\n", points);
@@ -890,7 +895,7 @@ int main(int argc, char **argv)
 
     // The autosave at the smallest and the largest size, each in a process of its own.
     std::vector<std::pair<int, QMap<QByteArray, double>>> autosaves;
-    for (const int points : {BenchPointSize, 99}) {
+    for (const int points : AutosaveSizes) {
         const QMap<QByteArray, double> values = runChild({AutosaveOption, QString::number(points)});
         if (values.isEmpty()) {
             std::fprintf(stderr, "the autosave run at %d points failed\n", points);
@@ -972,17 +977,18 @@ int main(int argc, char **argv)
 
     bool autosaveMet = true;
     std::printf("\n| autosave, widest range | custom characters | longest event of the window's thread ms "
-                "(target %.0f) | snapshot ms | copy written ms | copy MB |\n",
+                "(target %.0f) | snapshot ms | copy written ms | copy MB | peak memory MB |\n",
                 AutosaveStallTargetMs);
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
     for (const auto &[points, v] : autosaves) {
         for (const char *which : {"none", "all"}) {
             const QByteArray key(which);
             const double stall = v.value(key + "Stall");
             autosaveMet = autosaveMet && stall <= AutosaveStallTargetMs;
-            std::printf("| %d pt | %d | %.2f | %.3f | %.1f | %.2f |\n", points,
+            std::printf("| %d pt | %d | %.2f | %.3f | %.1f | %.2f | %.1f |\n", points,
                         int(v.value(key + "Customs")), stall, v.value(key + "Snapshot"),
-                        v.value(key + "Write"), v.value(key + "Bytes") / (1 << 20));
+                        v.value(key + "Write"), v.value(key + "Bytes") / (1 << 20),
+                        v.value("peak"));
         }
     }
     return allMet && memoryMet && largeMet && loadOnceMet && stepsMet && autosaveMet ? 0 : 1;

@@ -6,7 +6,9 @@
 #include "core/fontfile/exportwarmer.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/vkfformat.h"
+#include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
+#include "core/document/fontsettings.h"
 #include "tests/support/fontfiles.h"
 #include "tests/support/windowaccess.h"
 #include "tests/support/testutil.h"
@@ -49,6 +51,8 @@ private slots:
     void descriptionNamesSpinBoxSize();
     void widestRangeAt99Points();
     void saveAndCloseWhileWarming();
+    void drawnFromMeasuredShapes_data();
+    void drawnFromMeasuredShapes();
 };
 
 void ExportTest::savedFile_data()
@@ -500,6 +504,101 @@ void ExportTest::saveAndCloseWhileWarming()
     ui.fontSizeSB->setValue(10);
     QTRY_VERIFY(document.warmer().running());
     window.reset();
+}
+
+void ExportTest::drawnFromMeasuredShapes_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("antialias");
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<bool>("sharpen");
+    QTest::addColumn<bool>("proportional");
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString serif = QStringLiteral("DejaVu Serif");
+    const QString mono = QStringLiteral("DejaVu Sans Mono");
+    // 65 and 99 points lie above Qt's glyph cache: filled as paths.
+    QTest::newRow("sans 8 aa merge sharpen") << sans << 8 << true << true << true << false;
+    QTest::newRow("sans 8 plain") << sans << 8 << false << false << false << false;
+    QTest::newRow("sans 32 aa merge proportional") << sans << 32 << true << true << false << true;
+    QTest::newRow("sans 64 aa merge sharpen") << sans << 64 << true << true << true << false;
+    QTest::newRow("sans 65 aa merge") << sans << 65 << true << true << false << false;
+    QTest::newRow("sans 99 aa merge sharpen") << sans << 99 << true << true << true << false;
+    QTest::newRow("serif 8 aa proportional") << serif << 8 << true << false << false << true;
+    QTest::newRow("serif 32 plain proportional") << serif << 32 << false << false << false << true;
+    QTest::newRow("serif 99 aa merge sharpen") << serif << 99 << true << true << true << false;
+    QTest::newRow("mono 8 aa merge sharpen") << mono << 8 << true << true << true << false;
+    QTest::newRow("mono 64 plain") << mono << 64 << false << false << false << false;
+    QTest::newRow("mono 99 aa sharpen proportional") << mono << 99 << true << false << true << true;
+}
+
+// A save of glyphs that measuring the cell shaped (in several threads),
+// drawn in several threads, is byte for byte the save that shapes every
+// character itself in one thread, and each sampled record is the one
+// drawing that character alone makes.
+void ExportTest::drawnFromMeasuredShapes()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(bool, antialias);
+    QFETCH(bool, merge);
+    QFETCH(bool, sharpen);
+    QFETCH(bool, proportional);
+    FontSettings s;
+    s.font = recordedFont(bookFont(family, points), points);
+    QVERIFY(fontHas(s.font, 'A'));
+    s.pointSize = points;
+    s.startChar = 32;
+    s.endChar = 65535;
+    s.antialias = antialias;
+    s.merge = merge;
+    s.sharpen = sharpen;
+    s.proportional = proportional;
+    // The face's transform left at a subpixel offset, as a window leaves it.
+    drawSmallTextAtFraction();
+
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
+    if (helpers.maxThreadCount() < 1)
+        helpers.setMaxThreadCount(1);
+    std::shared_ptr<ShapedGlyphs> shapes;
+    const MeasuredCell measured =
+        measureCellOf(s.font, points, s.startChar, s.endChar, antialias, {}, shapes, &helpers);
+    const MeasuredCell plainCell = measureCellOf(s.font, points, s.startChar, s.endChar, antialias);
+    QCOMPARE(measured.size, plainCell.size);
+    QCOMPARE(measured.widestCode, plainCell.widestCode);
+    QCOMPARE(measured.tallestCode, plainCell.tallestCode);
+    QVERIFY(shapes);
+
+    vkf::ExportSettings plain = exportSettingsOf(s, measured.size);
+    vkf::ExportSettings shaped = plain;
+    shaped.shapes = shapes;
+    // The drawing takes the shapes: they are the save's font's, and hold 'A'.
+    quint32 glyph = 0;
+    QPointF offset;
+    QVERIFY(shapes->madeFor(glyphFont(shaped.font, points, antialias)));
+    QVERIFY(shapes->find('A', &glyph, &offset));
+    const QByteArray bytes = vkf::exportFontFile(plain, nullptr);
+    QCOMPARE(vkf::exportFontFile(shaped, nullptr, &helpers), bytes);
+
+    const vkf::FontFileHeader h = vkf::exportHeader(plain);
+    const int width = measured.size.width();
+    const int height = measured.size.height();
+    int sampled = 0;
+    for (int code = s.startChar; code < s.endChar; code += 7) {
+        if (!fontHas(s.font, code))
+            continue;
+        const int own = proportional ? measureGlyph(s.font, points, code, merge).width() : width;
+        QByteArray expected;
+        vkf::appendRecord(expected, vkf::StatusFromFont, quint8(qMin(own & 0xff, width)),
+                          renderGlyph(s.font, points, code, width, height, antialias, merge, sharpen),
+                          0, 0, width, height);
+        const qint64 at = vkf::HeaderSize + qint64(code - s.startChar) * h.recordSize();
+        if (bytes.mid(at, h.recordSize()) != expected)
+            QFAIL(qPrintable(QStringLiteral("record of code %1 differs").arg(code)));
+        ++sampled;
+    }
+    QVERIFY(sampled > 300);
 }
 
 QTEST_MAIN(ExportTest)

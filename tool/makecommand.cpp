@@ -276,13 +276,19 @@ struct MadeFont
     FontSettings settings;
     QSize cell;
     CharStore chars;
+    // What measuring the cell shaped, for the drawing.
+    std::shared_ptr<ShapedGlyphs> shapes;
+    // The save's helpers, which measure too.
+    QThreadPool *helpers = nullptr;
 
     // Measures the cell of the settings and settles them for it.
     SettlingNotes settle(const FontSettings &wanted)
     {
         const FontSettings limited = limitedSettings(wanted);
-        cell = measureCell(limited.font, limited.pointSize, limited.startChar, limited.endChar,
-                           limited.antialias, limited.leftOut);
+        shapes.reset();
+        cell = measureCellOf(limited.font, limited.pointSize, limited.startChar, limited.endChar,
+                             limited.antialias, limited.leftOut, shapes, helpers)
+                   .size;
         SettlingNotes notes;
         settings = settledSettings(limited, cell, &notes);
         return notes;
@@ -460,14 +466,16 @@ int runMake(const QStringList &arguments)
         asked = withCharacterSet(asked, requestedSet(parser));
     // The steps of the editor in its order: the settings, the set, each
     // glyph placed.
+    QThreadPool helpers;
+    vkf::keepExportHelpers(helpers);
     MadeFont made;
+    made.helpers = &helpers;
     const QStringList notes = strikeNotes + settlingNotes(made.settle(asked));
     for (const QString &place : parser.values(QStringLiteral("place")))
         made.place(place);
-    const vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
+    vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
+    settings.shapes = made.shapes;
     checkExportable(settings);
-    QThreadPool helpers;
-    vkf::keepExportHelpers(helpers);
     const CharEntry *chars = made.chars.hasCustom() ? made.chars.data() : nullptr;
     writeOutput(output, [&](vkf::FileStream &out) {
         const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, chars, &helpers);

@@ -7,6 +7,10 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+
+class ShapedGlyphs;
+
 namespace vkf {
 
 // Everything a save writes, read from the editor (or given on a command line).
@@ -32,6 +36,10 @@ struct ExportSettings
     // Codes of the range the file leaves empty, set bit by bit; the others
     // hold a character where the font or the store has one.
     QBitArray leftOut;
+    // The glyphs the cell's measure shaped for this font, if kept: the
+    // drawing takes them instead of shaping every character again. The
+    // bytes are the same without.
+    std::shared_ptr<const ShapedGlyphs> shapes;
 
     bool keeps(int code) const { return code >= leftOut.size() || !leftOut.testBit(code); }
     int cellWidth() const { return maxCharWidth - trims.left - trims.right; }

@@ -22,11 +22,13 @@ RecordMaker::RecordMaker(const ExportSettings &s, const FontFileHeader &header,
       cellWidth(header.cellWidth),
       cellHeight(header.cellHeight),
       chars(chars),
-      // The stored width is measured with the merge setting, as the files have always had it.
-      widthMeasurer(s.font, s.pointSize, s.merge),
       renderer(s.font, s.pointSize, s.maxCharWidth, s.maxCharHeight, s.antialias, s.merge,
                s.sharpen)
 {
+    // The stored width is measured with the merge setting, as the files have always had it.
+    if (s.proportional)
+        widthMeasurer = std::make_unique<GlyphMeasurer>(s.font, s.pointSize, s.merge);
+    renderer.useShapes(s.shapes);
 }
 
 void RecordMaker::write(int code, char *record)
@@ -35,13 +37,13 @@ void RecordMaker::write(int code, char *record)
     const bool custom = entry && entry->custom();
     if (!custom)
         checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
-    const QImage image = custom ? entry->image : renderer.render(code);
+    const QImage &image = custom ? entry->image : renderer.draw(code);
     // A drawing that could not get its memory would be saved blank.
     if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
         throw std::bad_alloc();
     int width = cellWidth;
     if (s.proportional) {
-        const int own = custom ? entry->width : widthMeasurer.measure(code).width();
+        const int own = custom ? entry->width : widthMeasurer->measure(code).width();
         width = quint8(own);
         if (width > cellWidth)
             width = cellWidth;

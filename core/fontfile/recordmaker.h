@@ -6,6 +6,8 @@
 #include "core/render/glyph.h"
 #include "core/fontfile/vkfformat.h"
 
+#include <memory>
+
 namespace vkf {
 
 // Whether a save writes a character for code of its range: one the
@@ -38,7 +40,8 @@ private:
     int cellWidth;
     int cellHeight;
     const CharEntry *chars;
-    GlyphMeasurer widthMeasurer;
+    // Made for proportional spacing only: a measurer opens a painter and a font.
+    std::unique_ptr<GlyphMeasurer> widthMeasurer;
     GlyphRenderer renderer;
 };
 

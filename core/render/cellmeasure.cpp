@@ -2,7 +2,11 @@
 
 #include "core/render/glyph.h"
 
+#include "core/fontfile/threadhandover.h"
+
 #include <QFontDatabase>
+
+#include <vector>
 
 #include <algorithm>
 
@@ -13,26 +17,114 @@ GlyphPresence::GlyphPresence(const QFont &font)
         raw = QRawFont::fromFont(font, QFontDatabase::Any);
 }
 
-MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
-                           const QBitArray &leftOut)
+namespace {
+
+// Below this many characters a thread of its own costs more than it saves:
+// it opens the font afresh.
+constexpr std::size_t CodesPerThread = 512;
+
+// The same font with a private part of its own: a font caches the engines it
+// finds for the thread that asked last, so one shared by threads would race.
+QFont fontOfItsOwn(QFont font)
+{
+    const int size = font.pointSize();
+    if (size > 0) {
+        font.setPointSize(size + 1);
+        font.setPointSize(size);
+    }
+    return font;
+}
+
+// The largest of the codes [first, last) of codes, the first of each kept.
+MeasuredCell measureCodes(const QFont &font, int pointSize, bool antialias, const int *first,
+                          const int *last, const std::shared_ptr<ShapedGlyphs> &shapes)
 {
     MeasuredCell cell;
-    const GlyphPresence presence(font);
     GlyphMeasurer measurer(font, pointSize, antialias);
-    for (int code = start; code < end; ++code) {
-        if (!presence.has(code) || inCodeSet(leftOut, code))
-            continue;
-        const QSize size = measurer.measure(code);
+    if (shapes)
+        measurer.keepShapes(shapes);
+    for (const int *code = first; code != last; ++code) {
+        const QSize size = measurer.measure(*code);
         if (size.width() > cell.size.width()) {
             cell.size.setWidth(size.width());
-            cell.widestCode = code;
+            cell.widestCode = *code;
         }
         if (size.height() > cell.size.height()) {
             cell.size.setHeight(size.height());
-            cell.tallestCode = code;
+            cell.tallestCode = *code;
         }
     }
     return cell;
+}
+
+MeasuredCell measured(const QFont &font, int pointSize, int start, int end, bool antialias,
+                      const QBitArray &leftOut, std::shared_ptr<ShapedGlyphs> *shapes,
+                      QThreadPool *helpers = nullptr)
+{
+    std::vector<int> codes;
+    {
+        const GlyphPresence presence(font);
+        for (int code = start; code < end; ++code) {
+            if (presence.has(code) && !inCodeSet(leftOut, code))
+                codes.push_back(code);
+        }
+    }
+    std::shared_ptr<ShapedGlyphs> kept;
+    if (shapes) {
+        if (!*shapes)
+            *shapes = std::make_shared<ShapedGlyphs>(glyphFont(font, pointSize, antialias));
+        (*shapes)->reserve(end);
+        kept = *shapes;
+    }
+    const int threads =
+        helpers ? 1 + qBound(0, int(codes.size() / CodesPerThread) - 1, helpers->maxThreadCount())
+                : 1;
+    // Each thread its own run of codes; the runs in code order then keep
+    // the first code of the largest size.
+    std::vector<MeasuredCell> parts(static_cast<std::size_t>(threads));
+    const auto part = [&](int t) {
+        return codes.data() + codes.size() * std::size_t(t) / std::size_t(threads);
+    };
+    const auto finished = std::make_shared<vkf::HandOverSemaphore>();
+    for (int t = 1; t < threads; ++t) {
+        MeasuredCell *into = &parts[std::size_t(t)];
+        const int *first = part(t);
+        const int *last = part(t + 1);
+        const QFont own = fontOfItsOwn(font);
+        vkf::startInPool(*helpers, [=] {
+            *into = measureCodes(own, pointSize, antialias, first, last, kept);
+            finished->release();
+        });
+    }
+    parts[0] = measureCodes(font, pointSize, antialias, part(0), part(1), kept);
+    finished->acquire(threads - 1);
+    MeasuredCell cell;
+    for (const MeasuredCell &p : parts) {
+        if (p.size.width() > cell.size.width()) {
+            cell.size.setWidth(p.size.width());
+            cell.widestCode = p.widestCode;
+        }
+        if (p.size.height() > cell.size.height()) {
+            cell.size.setHeight(p.size.height());
+            cell.tallestCode = p.tallestCode;
+        }
+    }
+    return cell;
+}
+
+} // namespace
+
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut)
+{
+    return measured(font, pointSize, start, end, antialias, leftOut, nullptr);
+}
+
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut, std::shared_ptr<ShapedGlyphs> &shapes,
+                           QThreadPool *helpers)
+{
+    return measured(font, pointSize, start, end, antialias, leftOut, &shapes, helpers);
 }
 
 QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias,

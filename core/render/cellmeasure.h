@@ -10,6 +10,9 @@
 #include <deque>
 #include <memory>
 
+class QThreadPool;
+class ShapedGlyphs;
+
 // The common cell of a range and the characters that set it.
 struct MeasuredCell
 {
@@ -27,6 +30,13 @@ MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end,
                            const QBitArray &leftOut = QBitArray());
 QSize measureCell(const QFont &font, int pointSize, int start, int end, bool antialias,
                   const QBitArray &leftOut = QBitArray());
+// The same, keeping each measured character's shaped glyph in shapes
+// (see ShapedGlyphs), which is made for the font if null.
+// Threads of helpers, if given, measure parts of the range alongside the
+// calling thread when it is long enough; the cell is the same.
+MeasuredCell measureCellOf(const QFont &font, int pointSize, int start, int end, bool antialias,
+                           const QBitArray &leftOut, std::shared_ptr<ShapedGlyphs> &shapes,
+                           QThreadPool *helpers = nullptr);
 
 // Whether code is set in a set of codes that may be shorter than it.
 inline bool inCodeSet(const QBitArray &codes, int code)

@@ -206,6 +206,32 @@ std::pair<quint32, int> markerGlyph(const QRawFont &raw)
 
 } // namespace
 
+void ShapedGlyphs::reserve(int end)
+{
+    const std::size_t size = std::size_t(qMax(end, 0));
+    if (size > known.size()) {
+        known.resize(size, 0);
+        glyphs.resize(size, 0);
+        offsets.resize(size);
+    }
+}
+
+void ShapedGlyphs::set(int code, quint32 glyph, QPointF offset)
+{
+    if (code < 0)
+        return;
+    const std::size_t at = std::size_t(code);
+    if (at >= known.size()) {
+        const std::size_t size = std::max<std::size_t>(at + 1, 128);
+        known.resize(size, 0);
+        glyphs.resize(size, 0);
+        offsets.resize(size);
+    }
+    known[at] = 1;
+    glyphs[at] = glyph;
+    offsets[at] = offset;
+}
+
 bool breaksLine(char16_t code)
 {
     return code == u'\n' || QChar(code).category() == QChar::Separator_Line;
@@ -284,10 +310,12 @@ GlyphRenderer::GlyphRenderer(const QFont &font, int pointSize, int width, int he
         strikeDirty = canvas.rect();
         return;
     }
-    raw = QRawFont::fromFont(drawingFont, QFontDatabase::Any);
     // The painters stay open for the whole pass: opening one and giving it a
     // fresh font costs more than drawing a small glyph.
     openPass(main, painter, canvas, drawingFont, antialias);
+    // Which characters the face has, asked of the engine the painter has
+    // loaded already: any size of the face tells the same.
+    raw = QRawFont::fromFont(painter.font(), QFontDatabase::Any);
     if (merge) {
         solid = blankGlyphImage(width, height);
         openPass(solidPass, solidPainter, solid, solidFont, false);
@@ -320,6 +348,36 @@ void GlyphRenderer::openPass(Pass &pass, QPainter &onto, QImage &image, const QF
         std::tie(pass.marker, pass.markerContours) = markerGlyph(pass.raw);
 }
 
+void GlyphRenderer::useShapes(std::shared_ptr<const ShapedGlyphs> given)
+{
+    shapes.reset();
+    if (!given || !given->madeFor(drawingFont) || canvas.isNull() || strike)
+        return;
+    shapes = std::move(given);
+    // The face's raw font of this thread, which drawText would draw a
+    // plain character's glyph from.
+    for (Pass *pass : {&main, &solidPass}) {
+        if (pass->painter && !pass->filledAsPaths)
+            pass->shaped.setRawFont(QRawFont::fromFont(pass->painter->font(), QFontDatabase::Any));
+    }
+}
+
+bool GlyphRenderer::drawShaped(Pass &pass, char16_t code, bool mainPass)
+{
+    quint32 glyph = 0;
+    QPointF offset;
+    if (!shapes || !pass.shaped.rawFont().isValid() || !shapes->find(code, &glyph, &offset))
+        return false;
+    // The solid font's advances may differ; a glyph at the line's start
+    // needs none.
+    if (!mainPass && (offset.x() != 0 || offset.y() != 0))
+        return false;
+    pass.shaped.setGlyphIndexes({glyph});
+    pass.shaped.setPositions({QPointF(offset.x(), pass.baseline + offset.y())});
+    pass.painter->drawGlyphRun(QPointF(0, 0), pass.shaped);
+    return true;
+}
+
 void GlyphRenderer::prepare(const int *codes, int count)
 {
     if (canvas.isNull() || strike)
@@ -348,6 +406,19 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
         const char16_t code = char16_t(codes[i]);
         if (breaksLine(code) || !layoutIsPlain(raw, code))
             continue;
+        quint32 glyph = 0;
+        QPointF offset;
+        // As the measure shaped it; for the solid font only where no advance counts.
+        if (shapes && shapes->find(code, &glyph, &offset)
+            && (!earlier || (offset.x() == 0 && offset.y() == 0))) {
+            glyphs.append(glyph);
+            positions.append(QPointF(offset.x(), offset.y() + pass.baseline));
+            glyphs.append(pass.marker);
+            positions.append(QPointF(-MarkerDistance, 0));
+            slotCodes.push_back(code);
+            pass.outlines[code].setFillRule(Qt::WindingFill);
+            continue;
+        }
         QTextLayout layout(layoutText(code), pass.painter->font(), pass.image);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -451,7 +522,7 @@ void GlyphRenderer::whiten(QImage &image, const QRect &area)
     }
 }
 
-void GlyphRenderer::draw(Pass &pass, bool plainLayout)
+void GlyphRenderer::draw(Pass &pass, bool plainLayout, bool mainPass)
 {
     QImage &image = *pass.image;
     QPainter &onto = *pass.painter;
@@ -473,6 +544,8 @@ void GlyphRenderer::draw(Pass &pass, bool plainLayout)
         return;
     }
     pass.dirty = image.rect();
+    if (!pass.filledAsPaths && plainLayout && drawShaped(pass, code, mainPass))
+        return;
     if (pass.filledAsPaths) {
         // A plain character's glyph is the font's own.
         if (plainLayout)
@@ -488,7 +561,7 @@ void GlyphRenderer::draw(Pass &pass, bool plainLayout)
         onto.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
-QImage GlyphRenderer::renderStrike(int code)
+const QImage &GlyphRenderer::renderStrike(int code)
 {
     whiten(canvas, strikeDirty);
     strikeDirty = QRect(0, 0, 0, 0);
@@ -510,30 +583,34 @@ QImage GlyphRenderer::renderStrike(int code)
         strikeDirty = drawn;
     }
     lastInked = strikeDirty;
-    return canvas.copy();
+    return canvas;
 }
 
 QImage GlyphRenderer::render(int code)
 {
-    if (canvas.isNull())
-        return QImage();
-    if (strike)
-        return renderStrike(code);
+    return draw(code).copy();
+}
+
+const QImage &GlyphRenderer::draw(int code)
+{
+    if (canvas.isNull() || strike)
+        return strike ? renderStrike(code) : canvas;
     text[0] = QChar(char16_t(code));
     const bool plainLayout = layoutIsPlain(raw, char16_t(code));
-    draw(main, plainLayout);
+    draw(main, plainLayout, true);
     lastInked = main.dirty;
     if (merge) {
         // Solid non-anti-aliased strokes laid over the soft anti-aliased
         // edges; white outside its drawing, where it leaves the canvas as it is.
-        draw(solidPass, plainLayout);
+        draw(solidPass, plainLayout, false);
         darkenWithin(canvas, solid, solidPass.dirty);
         lastInked |= solidPass.dirty;
     }
-    QImage image = canvas.copy();
+    // Sharpened in place: the next drawing whitens all it may have touched.
     if (sharpen)
-        sharpenWithin(image, lastInked);
-    return image;
+        sharpenWithin(canvas, lastInked);
+    main.dirty = lastInked;
+    return canvas;
 }
 
 void sharpenImage(QImage &image)
@@ -598,6 +675,13 @@ GlyphMeasurer::GlyphMeasurer(const QFont &font, int pointSize, bool antialias)
     painter.setFont(glyphFont(font, pointSize, antialias));
 }
 
+void GlyphMeasurer::keepShapes(std::shared_ptr<ShapedGlyphs> into)
+{
+    shapes = std::move(into);
+    if (shapes && !strike)
+        raw = QRawFont::fromFont(painter.font(), QFontDatabase::Any);
+}
+
 QSize GlyphMeasurer::measure(int code)
 {
     if (strike) {
@@ -606,8 +690,29 @@ QSize GlyphMeasurer::measure(int code)
     }
     if (breaksLine(char16_t(code)))
         return roundedGlyphSize(FirstLine(char16_t(code), painter.font(), &device).size());
-    const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                                            QString(QChar(char16_t(code))));
+    const QString text(1, QChar(char16_t(code)));
+    // The layout lays out an object in place of U+FFFC.
+    if (shapes && raw.isValid() && layoutIsPlain(raw, char16_t(code))
+        && code != QChar::ObjectReplacementCharacter) {
+        // The one line boundingRect lays out, shaped as drawText shapes it:
+        // its natural width and its ascent and descent are the box's size.
+        QTextLayout layout(text, painter.font(), &device);
+        QTextOption option;
+        option.setTextDirection(painter.layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() == 1 && runs.first().glyphIndexes().size() == 1
+            && runs.first().rawFont() == raw) {
+            const QPointF at = runs.first().positions().first();
+            shapes->set(code, runs.first().glyphIndexes().first(),
+                        QPointF(at.x(), at.y() - line.ascent()));
+        }
+        return roundedGlyphSize(QSizeF(line.naturalTextWidth(), line.ascent() + line.descent()));
+    }
+    const QRectF box = painter.boundingRect(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text);
     return roundedGlyphSize(box.size());
 }
 

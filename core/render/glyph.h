@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,38 @@ bool breaksLine(char16_t code);
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
                    bool antialias, bool merge, bool sharpen);
 
+// What a measure of the cell learns of each plain character (see
+// GlyphMeasurer::keepShapes): its one glyph and where the layout puts it
+// from the baseline's start. The drawing then places that glyph itself
+// instead of shaping the character again, in whatever thread it draws.
+class ShapedGlyphs
+{
+public:
+    // For the font as glyphFont() makes it.
+    explicit ShapedGlyphs(const QFont &font) : font(font) {}
+    bool madeFor(const QFont &drawingFont) const { return drawingFont == font; }
+
+    // Room for the codes below end, so that threads may set codes of
+    // their own at the same time.
+    void reserve(int end);
+    void set(int code, quint32 glyph, QPointF offset);
+    // False where the measure found no one glyph of the face itself.
+    bool find(int code, quint32 *glyph, QPointF *offset) const
+    {
+        if (code < 0 || std::size_t(code) >= glyphs.size() || !known[std::size_t(code)])
+            return false;
+        *glyph = glyphs[std::size_t(code)];
+        *offset = offsets[std::size_t(code)];
+        return true;
+    }
+
+private:
+    QFont font;
+    std::vector<unsigned char> known;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> offsets;
+};
+
 // Renders many characters with the same font, size and options, as
 // renderGlyph would one by one (pixel for pixel), but with the fonts, images
 // and painters prepared once for the whole pass.
@@ -48,6 +81,13 @@ public:
     GlyphRenderer &operator=(const GlyphRenderer &) = delete;
 
     QImage render(int code);
+    // The same image, the renderer's own: valid until the next drawing.
+    const QImage &draw(int code);
+
+    // Glyphs a measure of the same font shaped (see ShapedGlyphs): the
+    // characters among them are drawn from them, pixel for pixel as
+    // shaping them again would.
+    void useShapes(std::shared_ptr<const ShapedGlyphs> shapes);
 
     // Where the image render() last gave may differ from white; outside it
     // is white.
@@ -74,6 +114,8 @@ private:
         // Outlines are taken for a batch of codes at once (see prepare()).
         bool batched = false;
         QRawFont raw;
+        // The glyph run of a shaped character, reused.
+        QGlyphRun shaped;
         // A glyph with an outline, which separates the codes of a batch.
         quint32 marker = 0;
         int markerContours = 0;
@@ -91,8 +133,9 @@ private:
     void preparePass(Pass &pass, const int *codes, int count, const Pass *earlier);
     static bool splitBatch(const QList<QPainterPath> &paths, Pass &pass,
                            const std::vector<int> &slotCodes);
-    void draw(Pass &pass, bool plainLayout);
-    QImage renderStrike(int code);
+    void draw(Pass &pass, bool plainLayout, bool mainPass);
+    bool drawShaped(Pass &pass, char16_t code, bool mainPass);
+    const QImage &renderStrike(int code);
     static void whiten(QImage &image, const QRect &area);
 
     QFont drawingFont;
@@ -105,6 +148,7 @@ private:
     Pass main;
     Pass solidPass;
     QRect lastInked;
+    std::shared_ptr<const ShapedGlyphs> shapes;
     std::shared_ptr<const BitmapStrike> strike;
     QRect strikeDirty;
     QRawFont raw;
@@ -142,8 +186,13 @@ public:
     GlyphMeasurer(const QFont &font, int pointSize, bool antialias);
     QSize measure(int code);
 
+    // Keeps each plain character's shaped glyph, as measured from now on.
+    void keepShapes(std::shared_ptr<ShapedGlyphs> into);
+
 private:
     std::shared_ptr<const BitmapStrike> strike;
+    std::shared_ptr<ShapedGlyphs> shapes;
+    QRawFont raw;
     QImage device;
     QPainter painter;
 };
