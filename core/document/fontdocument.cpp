@@ -113,6 +113,7 @@ FontDocument::FontDocument(QObject *parent) : QObject(parent)
     applySettings(FontSettings());
     // The start counts as saved until a save or a load.
     savedHeader = recordedHeader();
+    headerKnown = false;
     scheduleWarming();
 }
 
@@ -180,6 +181,8 @@ FontDocument::Changes FontDocument::applySettings(const FontSettings &wanted)
         what |= CellChange;
     current = settled;
     cellSize = cell;
+    if (what)
+        headerKnown = false;
     return what;
 }
 
@@ -538,7 +541,13 @@ void FontDocument::updateModified()
 {
     if (savedHeader.isEmpty())
         return; // still starting
-    const bool now = differingEntries > 0 || recordedHeader() != savedHeader;
+    // Only the settings and the cell make the header: a pixel edit need not
+    // encode it again.
+    if (!headerKnown) {
+        headerDiffers = recordedHeader() != savedHeader;
+        headerKnown = true;
+    }
+    const bool now = differingEntries > 0 || headerDiffers;
     if (now == modified)
         return;
     modified = now;
@@ -550,6 +559,7 @@ void FontDocument::markSaved(const QString &fileName)
     const bool renamed = fileName != currentFile;
     currentFile = fileName;
     savedHeader = recordedHeader();
+    headerKnown = false;
     savedStore = store;
     differingEntries = 0;
     undoStack.setClean();
@@ -563,6 +573,7 @@ void FontDocument::markUnmodified()
     undoStack.clear();
     firstUndoable = 0;
     savedHeader = recordedHeader();
+    headerKnown = false;
     savedStore = store;
     differingEntries = 0;
     updateModified();
@@ -673,6 +684,7 @@ FontDocument::LoadResult FontDocument::loadParsed(const vkf::FontFileData &file,
         const bool renamed = !currentFile.isEmpty();
         currentFile.clear();
         savedHeader = QByteArrayLiteral("unsaved");
+        headerKnown = false;
         savedStore = CharStore();
         countDifferingEntries();
         announce(SettingsChange | CellChange | StoreChange | CustomSetChange);
@@ -776,6 +788,7 @@ void FontDocument::restoreRecovered(const FontSettings &settings, const CharStor
     // Whatever the file holds now, the recovered state differs from it
     // until it is saved.
     savedHeader = QByteArrayLiteral("recovered");
+    headerKnown = false;
     savedStore = CharStore();
     countDifferingEntries();
     const bool renamed = fileName != currentFile;

@@ -258,6 +258,8 @@ private:
     bool contentPending = false;
     bool modified = false;
     QByteArray savedHeader;
+    bool headerKnown = false; // whether headerDiffers holds for the settings now
+    bool headerDiffers = false;
     // The store as last saved or loaded, its images shared, and how many
     // entries differ from it now.
     CharStore savedStore;
