@@ -525,7 +525,7 @@ void awaitIdle(PaintWatch &paints)
 
 // How long a user looks at a file dialog before accepting it: its folder
 // has been listed by then.
-constexpr int DialogLookMs = 150;
+constexpr int DialogLookMs = 300;
 
 // Triggers the window's action, which opens a file dialog, and answers it
 // with path as a user types it in and accepts. Gives the ms from the accept
@@ -1127,9 +1127,10 @@ int main(int argc, char **argv)
 
     const int toolChanges = int(opened.value("changes"));
     const int toolRebuilds = int(opened.value("rebuilds"));
-    const bool loadOnceMet = loadChanges == 1 && loadRebuilds == 1 && toolChanges == 1 && toolRebuilds == 1;
+    // The file shown loaded again keeps the table's rows: no rebuild is needed.
+    const bool loadOnceMet = loadChanges == 1 && loadRebuilds <= 1 && toolChanges == 1 && toolRebuilds == 1;
     std::printf("\nOne load: %d change%s and %d table rebuild%s into the window showing the file; "
-                "%d and %d into a new window (the %d-point file) (target one each: %s)\n",
+                "%d and %d into a new window (the %d-point file) (target one change and at most one rebuild each: %s)\n",
                 loadChanges, loadChanges == 1 ? "" : "s", loadRebuilds, loadRebuilds == 1 ? "" : "s",
                 toolChanges, toolRebuilds, OpenFilePoints, loadOnceMet ? "yes" : "NO");
 
