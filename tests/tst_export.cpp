@@ -49,6 +49,7 @@ private slots:
     void descriptionNamesSpinBoxSize();
     void widestRangeAt99Points();
     void saveAndCloseWhileWarming();
+    void loadWarmsForTheFilesFont();
 };
 
 void ExportTest::savedFile_data()
@@ -500,6 +501,32 @@ void ExportTest::saveAndCloseWhileWarming()
     ui.fontSizeSB->setValue(10);
     QTRY_VERIFY(document.warmer().running());
     window.reset();
+}
+
+// A load of a file of the same settings brings the font anew: the helpers
+// are to draw it in the background, and a save before they are done writes
+// the file as it was loaded.
+void ExportTest::loadWarmsForTheFilesFont()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    FontDocument &document = in.document();
+    document.saveHelpers().setMaxThreadCount(3);
+    in.ui().antialiasCB->setChecked(true);
+    setRange(in.ui(), 32, 2000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("again.vkf"));
+    QTRY_VERIFY_WITH_TIMEOUT(!document.warmingUp(), 20000);
+    QVERIFY(in.saveFontFile(path));
+    const QByteArray first = readFile(path);
+    QVERIFY(!document.warmingUp());
+
+    QVERIFY(in.loadFontFile(path));
+    QVERIFY(document.warmingUp());
+    QVERIFY(in.saveFontFile(path));
+    QVERIFY(readFile(path) == first);
+    QVERIFY(!document.isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!document.warmingUp(), 20000);
 }
 
 QTEST_MAIN(ExportTest)
