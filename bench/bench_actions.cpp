@@ -178,6 +178,7 @@ struct LargeSizeFigures
     double toolInfoPeakMb = 0;
     double dialogSave = 0;
     double dialogLoad = 0;
+    double previewEdit = 0;
     QSize cell;
     bool valid = false;
 };
@@ -341,7 +342,7 @@ void quickActions(MainWindowAccess &access, const char *range, double target)
 
 // A further pixel edit of 'A' with the screen preview open on a text that
 // shows it: the edit and the redrawn screen.
-void previewAfterEdit(MainWindowAccess &access, const char *range, double target)
+double previewEditTime(MainWindowAccess &access)
 {
     selectCode(access, 'A');
     const QPoint pixel(25, 35);
@@ -354,14 +355,19 @@ void previewAfterEdit(MainWindowAccess &access, const char *range, double target
     preview->findChild<QSpinBox *>(QStringLiteral("previewScaleSB"))->setValue(4);
     settle();
     bool darken = false;
-    record("preview update after a pixel edit", range, timeAction(QuickRepeats, [&] {
+    const double ms = timeAction(QuickRepeats, [&] {
         darken = !darken;
         pressEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton);
-    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); }),
-           target);
+    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); });
     preview->close();
     access.ui().revertPB->click();
     settle();
+    return ms;
+}
+
+void previewAfterEdit(MainWindowAccess &access, const char *range, double target)
+{
+    record("preview update after a pixel edit", range, previewEditTime(access), target);
 }
 
 void triggerAction(MainWindowAccess &access, const char *name)
@@ -655,6 +661,8 @@ int runLargeSize(int points)
         ui.revertPB->click();
     });
     sample(BaselineBetweenActions);
+    const double previewEdit = previewEditTime(access);
+    sample(BaselineBetweenActions);
     pressEditor(access, pixel, Qt::LeftButton);
     releaseEditor(access, pixel, Qt::LeftButton);
     settle();
@@ -692,7 +700,7 @@ int runLargeSize(int points)
                 "info %f\ninfoPeak %f\ncellWidth %d\ncellHeight %d\nsink %u\n",
                 median(baselineSamples), firstEdit, firstSave, save, load, peak, info, infoPeak,
                 cell.width(), cell.height(), sink & 1);
-    std::printf("dialogSave %f\ndialogLoad %f\n", dialog.save, dialog.load);
+    std::printf("dialogSave %f\ndialogLoad %f\npreviewEdit %f\n", dialog.save, dialog.load, previewEdit);
     return 0;
 }
 
@@ -865,6 +873,7 @@ LargeSizeFigures measureLargeSize(int points)
     figures.toolInfoPeakMb = values.value("infoPeak");
     figures.dialogSave = values.value("dialogSave");
     figures.dialogLoad = values.value("dialogLoad");
+    figures.previewEdit = values.value("previewEdit");
     figures.cell = QSize(int(values.value("cellWidth")), int(values.value("cellHeight")));
     figures.valid = figures.baseline > 0;
     return figures;
@@ -1029,6 +1038,7 @@ int main(int argc, char **argv)
         results.push_back({"saving", "widest " + range, f.save, 3, f.baseline});
         results.push_back({"loading that file", "widest " + range, f.load, 4, f.baseline});
         dialogRows.push_back({"widest " + range, f.dialogSave, f.save, f.dialogLoad, f.load});
+        results.push_back({"preview update after a pixel edit", "widest " + range, f.previewEdit, 0.1, f.baseline});
     }
 
     // The file the command line makes at 99 points, opened in new windows.
