@@ -47,7 +47,9 @@ void CharTableView::documentChanged(FontDocument::Changes what)
     font.setPointSize(builtFont.pointSize() > 0 ? builtFont.pointSize() : font.pointSize());
     const bool rangeOrFont = s.startChar != builtStart || s.endChar != builtEnd || !(font == builtFont)
                              || s.leftOut != builtLeftOut;
-    if (rangeOrFont || (what & FontDocument::CustomSetChange))
+    // A load of the file shown, say, brings the same custom codes: the rows
+    // stay as they are.
+    if (rangeOrFont || ((what & FontDocument::CustomSetChange) && document->chars().customCodes() != builtCustoms))
         updateTable();
 }
 
@@ -70,6 +72,7 @@ void CharTableView::updateTable()
     builtStart = start;
     builtEnd = end;
     builtLeftOut = s.leftOut;
+    builtCustoms = chars.customCodes();
 
     // A row whose codes are all missing is left out, unless empty rows are
     // asked for or it is the last one.

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QObject>
 
+#include <vector>
+
 class CharSelection;
 class QCheckBox;
 class QTableWidget;
@@ -59,4 +61,5 @@ private:
     int builtStart = -1;
     int builtEnd = -1;
     QBitArray builtLeftOut;
+    std::vector<int> builtCustoms;
 };

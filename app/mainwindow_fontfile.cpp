@@ -20,11 +20,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -57,6 +60,35 @@ QString withReason(const QString &sentence, const QString &reason)
     if (reason.isEmpty())
         return sentence;
     return QStringLiteral("<p>%1</p><p>%2</p>").arg(sentence.toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
+// Long after the window has painted the result, before a user's next action.
+constexpr int DialogEndDelayMs = 200;
+
+// A file dialog writes its own settings to disk as it dies: that waits
+// until the window has shown the save or load the dialog asked for. Its
+// folder's listing stops watching first, so that the file written makes it
+// no work.
+struct DeleteDialogLater
+{
+    void operator()(QFileDialog *dialog) const
+    {
+        dialog->hide();
+        if (auto *listing = dialog->findChild<QFileSystemModel *>())
+            listing->setOption(QFileSystemModel::DontWatchForChanges);
+        QTimer::singleShot(DialogEndDelayMs, dialog, &QObject::deleteLater);
+    }
+};
+using FileDialog = std::unique_ptr<QFileDialog, DeleteDialogLater>;
+
+// As QFileDialog::getOpenFileName, with the dialog's end after the load.
+QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
+{
+    FileDialog dialog(new QFileDialog(parent, title, folder, filter));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted)
+        return QString();
+    return dialog->selectedFiles().value(0);
 }
 
 QString noMemoryToLoad()
@@ -122,19 +154,21 @@ bool MainWindow::saveWithDialog()
     if (refusedForSaving())
         return false;
 
-    QFileDialog dialog(this, tr("Destination File"), QString(), tr("Font Files(*.vkf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    FileDialog dialog(new QFileDialog(this, tr("Destination File"), QString(), tr("Font Files(*.vkf)")));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
     // The "replace?" question then names the file really written.
-    dialog.setDefaultSuffix(QStringLiteral("vkf"));
+    dialog->setDefaultSuffix(QStringLiteral("vkf"));
     if (!doc->fileName().isEmpty()) {
-        dialog.selectFile(doc->fileName());
+        dialog->selectFile(doc->fileName());
     } else {
-        dialog.setDirectory(recentFolder());
-        dialog.selectFile(proposedFileName(QStringLiteral("vkf")));
+        dialog->setDirectory(recentFolder());
+        dialog->selectFile(proposedFileName(QStringLiteral("vkf")));
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    return saveFontFile(dialog.selectedFiles().constFirst());
+    const QString fileName = dialog->selectedFiles().constFirst();
+    dialog.reset();
+    return saveFontFile(fileName);
 }
 
 bool MainWindow::saveToFileAtHand()
@@ -222,7 +256,7 @@ QString customLoadProblem(const vkf::CustomLoad &load)
 
 void MainWindow::loadFromFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(
+    const QString fileName = openFileName(
         this, tr("Load Font File"), recentFolder(),
         tr("Font Files(*.vkf)") + QStringLiteral(";;") + tr("Bitmap fonts (*.bdf *.pcf *.pcf.gz)"));
     if (fileName.isEmpty())

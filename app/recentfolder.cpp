@@ -48,6 +48,8 @@ QString recentFolder()
 void rememberFolderOf(const QString &fileName)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (isPlainWritableFolder(folder))
-        editorSettings().setValue(FolderKey, folder);
+    QSettings settings = editorSettings();
+    // Written only when it changes: each write goes to the disk and waits for it.
+    if (settings.value(FolderKey).toString() != folder && isPlainWritableFolder(folder))
+        settings.setValue(FolderKey, folder);
 }

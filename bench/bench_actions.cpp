@@ -34,10 +34,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMap>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -47,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -177,6 +180,9 @@ struct LargeSizeFigures
     double peakMb = 0;
     double toolInfo = 0;
     double toolInfoPeakMb = 0;
+    double dialogSave = 0;
+    double dialogLoad = 0;
+    double previewEdit = 0;
     QSize cell;
     bool valid = false;
 };
@@ -340,7 +346,7 @@ void quickActions(MainWindowAccess &access, const char *range, double target)
 
 // A further pixel edit of 'A' with the screen preview open on a text that
 // shows it: the edit and the redrawn screen.
-void previewAfterEdit(MainWindowAccess &access, const char *range, double target)
+double previewEditTime(MainWindowAccess &access)
 {
     selectCode(access, 'A');
     const QPoint pixel(25, 35);
@@ -353,14 +359,19 @@ void previewAfterEdit(MainWindowAccess &access, const char *range, double target
     preview->findChild<QSpinBox *>(QStringLiteral("previewScaleSB"))->setValue(4);
     settle();
     bool darken = false;
-    record("preview update after a pixel edit", range, timeAction(QuickRepeats, [&] {
+    const double ms = timeAction(QuickRepeats, [&] {
         darken = !darken;
         pressEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton);
-    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); }),
-           target);
+    }, [&] { releaseEditor(access, pixel, darken ? Qt::LeftButton : Qt::RightButton); });
     preview->close();
     access.ui().revertPB->click();
     settle();
+    return ms;
+}
+
+void previewAfterEdit(MainWindowAccess &access, const char *range, double target)
+{
+    record("preview update after a pixel edit", range, previewEditTime(access), target);
 }
 
 void triggerAction(MainWindowAccess &access, const char *name)
@@ -463,6 +474,161 @@ void characterSetActions(MainWindowAccess &access, QWidget &window, const char *
     settle();
 }
 
+// Paints of any widget while it lives, and when the last one ended: the
+// first event after a paint (of any kind) marks its end.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(const QElapsedTimer &clock) : clock(clock) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    // The end of the last paint so far, in ms of the clock.
+    double lastPaintEnd()
+    {
+        if (inPaint)
+            closePaint();
+        return paintEnd;
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool paint = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+        if (!paint && inPaint)
+            closePaint();
+        if (paint && watched->isWidgetType()) {
+            inPaint = true;
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void closePaint()
+    {
+        inPaint = false;
+        if (!clock.isValid())
+            return; // before the accept
+
+        paintEnd = double(clock.nsecsElapsed()) / 1e6;
+    }
+    const QElapsedTimer &clock;
+    bool inPaint = false;
+    double paintEnd = 0;
+};
+
+// Runs the event loop until a zero timer fires after a round that painted
+// nothing: the window has shown all there is to show.
+void awaitIdle(PaintWatch &paints)
+{
+    for (int round = 0; round < 1000; ++round) {
+        const int before = paints.paints;
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        while (!fired)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (paints.paints == before)
+            return;
+    }
+}
+
+// How long a user looks at a file dialog before accepting it: its folder
+// has been listed by then.
+constexpr int DialogLookMs = 300;
+
+// Triggers the window's action, which opens a file dialog, and answers it
+// with path as a user types it in and accepts. Gives the ms from the accept
+// until the action is done and the window's last paint after it.
+double throughFileDialog(MainWindowAccess &access, const char *action, const QString &path)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    settle();
+    QElapsedTimer clock;
+    bool accepted = false;
+    QElapsedTimer shown;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (accepted || !dialog || !dialog->isVisible())
+            return;
+        if (!shown.isValid())
+            shown.start();
+        if (shown.elapsed() < DialogLookMs)
+            return;
+        accepted = true;
+        poll.stop();
+        // Its "replace?" question waits for the user, not the window.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->selectFile(path);
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        clock.start();
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    poll.start();
+    PaintWatch paints(clock);
+    triggerAction(access, action);
+    // The action returns once the file is written or read.
+    const double done = double(clock.nsecsElapsed()) / 1e6;
+    if (!accepted) {
+        std::fprintf(stderr, "%s showed no file dialog\n", action);
+        std::exit(1);
+    }
+    awaitIdle(paints);
+    return std::max(done, paints.lastPaintEnd());
+}
+
+// A save or load through the file dialog takes at most this much of the
+// same without it.
+constexpr double DialogTarget = 1.5;
+
+// The dialogs' figures beside the plain save and load of the same range.
+struct DialogRow
+{
+    QByteArray range;
+    double save;
+    double plainSave;
+    double load;
+    double plainLoad;
+};
+
+// The median of the recorded row.
+double recorded(const char *action, const char *range)
+{
+    for (const Result &r : results) {
+        if (r.action == action && r.range == range)
+            return r.ms;
+    }
+    return 0;
+}
+
+struct DialogFigures
+{
+    double save = 0;
+    double load = 0;
+};
+
+// Saving to path and loading it back through the window's own file dialogs.
+DialogFigures dialogActions(MainWindowAccess &access, const QString &path)
+{
+    DialogFigures figures;
+    std::vector<double> saves;
+    std::vector<double> loads;
+    for (int i = 0; i < SlowRepeats; ++i) {
+        saves.push_back(throughFileDialog(access, "saveAsAction", path));
+        loads.push_back(throughFileDialog(access, "loadAction", path));
+        if (access.document().isModified() || access.document().fileName() != path) {
+            std::fprintf(stderr, "the file dialogs did not save and load %s\n", qPrintable(path));
+            std::exit(1);
+        }
+    }
+    figures.save = median(saves);
+    figures.load = median(loads);
+    return figures;
+}
+
 // The widest range at a larger size, in this process alone: first pixel
 // edit, first and further saves with one custom character, loading that
 // file, the peak memory, and vkftool info on the file.
@@ -499,6 +665,8 @@ int runLargeSize(int points)
         ui.revertPB->click();
     });
     sample(BaselineBetweenActions);
+    const double previewEdit = previewEditTime(access);
+    sample(BaselineBetweenActions);
     pressEditor(access, pixel, Qt::LeftButton);
     releaseEditor(access, pixel, Qt::LeftButton);
     settle();
@@ -512,6 +680,7 @@ int runLargeSize(int points)
     sample(BaselineBetweenActions);
     const double load = timeAction(SlowRepeats, [&] { access.loadFontFile(path); });
     sample(BaselineBetweenActions);
+    const DialogFigures dialog = dialogActions(access, path);
     const double peak = peakResidentMb();
     const QSize cell = access.document().cell();
     window.reset();
@@ -535,6 +704,7 @@ int runLargeSize(int points)
                 "info %f\ninfoPeak %f\ncellWidth %d\ncellHeight %d\nsink %u\n",
                 median(baselineSamples), firstEdit, firstSave, save, load, peak, info, infoPeak,
                 cell.width(), cell.height(), sink & 1);
+    std::printf("dialogSave %f\ndialogLoad %f\npreviewEdit %f\n", dialog.save, dialog.load, previewEdit);
     return 0;
 }
 
@@ -706,6 +876,9 @@ LargeSizeFigures measureLargeSize(int points)
     figures.peakMb = values.value("peak");
     figures.toolInfo = values.value("info");
     figures.toolInfoPeakMb = values.value("infoPeak");
+    figures.dialogSave = values.value("dialogSave");
+    figures.dialogLoad = values.value("dialogLoad");
+    figures.previewEdit = values.value("previewEdit");
     figures.cell = QSize(int(values.value("cellWidth")), int(values.value("cellHeight")));
     figures.valid = figures.baseline > 0;
     return figures;
@@ -825,6 +998,9 @@ int main(int argc, char **argv)
     helpers.setMaxThreadCount(helperThreads);
     record("loading that file", "widest",
            timeAction(SlowRepeats, [&] { access.loadFontFile(path); }), 4);
+    const DialogFigures dialog = dialogActions(access, path);
+    std::vector<DialogRow> dialogRows = {{"widest", dialog.save, recorded("saving", "widest"),
+                                          dialog.load, recorded("loading that file", "widest")}};
     const double peakEditing = peakResidentMb();
     int loadChanges = 0;
     int loadRebuilds = 0;
@@ -866,6 +1042,8 @@ int main(int argc, char **argv)
         results.push_back({"first save", "widest " + range, f.firstSave, 3, f.baseline});
         results.push_back({"saving", "widest " + range, f.save, 3, f.baseline});
         results.push_back({"loading that file", "widest " + range, f.load, 4, f.baseline});
+        dialogRows.push_back({"widest " + range, f.dialogSave, f.save, f.dialogLoad, f.load});
+        results.push_back({"preview update after a pixel edit", "widest " + range, f.previewEdit, 0.1, f.baseline});
     }
 
     // The file the command line makes at 99 points, opened in new windows.
@@ -947,11 +1125,27 @@ int main(int argc, char **argv)
                     f.cell.height(), f.baseline, f.peakMb, f.toolInfo, f.toolInfoPeakMb);
     }
 
+    bool dialogMet = true;
+    std::printf("\n| through the file dialog | range | median ms | x the plain save or load | target | met |\n");
+    std::printf("|---|---|---:|---:|---:|---|\n");
+    for (const DialogRow &row : dialogRows) {
+        const std::pair<const char *, std::pair<double, double>> rows[] = {
+            {"saving", {row.save, row.plainSave}}, {"loading that file", {row.load, row.plainLoad}}};
+        for (const auto &[action, times] : rows) {
+            const double ratio = times.first / times.second;
+            const bool met = ratio <= DialogTarget;
+            dialogMet = dialogMet && met;
+            std::printf("| %s | %s | %.3f | %.2f | %.1f | %s |\n", action, row.range.constData(), times.first,
+                        ratio, DialogTarget, met ? "yes" : "NO");
+        }
+    }
+
     const int toolChanges = int(opened.value("changes"));
     const int toolRebuilds = int(opened.value("rebuilds"));
-    const bool loadOnceMet = loadChanges == 1 && loadRebuilds == 1 && toolChanges == 1 && toolRebuilds == 1;
+    // The file shown loaded again keeps the table's rows: no rebuild is needed.
+    const bool loadOnceMet = loadChanges == 1 && loadRebuilds <= 1 && toolChanges == 1 && toolRebuilds == 1;
     std::printf("\nOne load: %d change%s and %d table rebuild%s into the window showing the file; "
-                "%d and %d into a new window (the %d-point file) (target one each: %s)\n",
+                "%d and %d into a new window (the %d-point file) (target one change and at most one rebuild each: %s)\n",
                 loadChanges, loadChanges == 1 ? "" : "s", loadRebuilds, loadRebuilds == 1 ? "" : "s",
                 toolChanges, toolRebuilds, OpenFilePoints, loadOnceMet ? "yes" : "NO");
 
@@ -991,5 +1185,5 @@ int main(int argc, char **argv)
                         v.value("peak"));
         }
     }
-    return allMet && memoryMet && largeMet && loadOnceMet && stepsMet && autosaveMet ? 0 : 1;
+    return allMet && memoryMet && largeMet && loadOnceMet && stepsMet && autosaveMet && dialogMet ? 0 : 1;
 }

@@ -53,6 +53,7 @@ private slots:
     void saveAndCloseWhileWarming();
     void drawnFromMeasuredShapes_data();
     void drawnFromMeasuredShapes();
+    void loadWarmsForTheFilesFont();
 };
 
 void ExportTest::savedFile_data()
@@ -599,6 +600,32 @@ void ExportTest::drawnFromMeasuredShapes()
         ++sampled;
     }
     QVERIFY(sampled > 300);
+}
+
+// A load of a file of the same settings brings the font anew: the helpers
+// are to draw it in the background, and a save before they are done writes
+// the file as it was loaded.
+void ExportTest::loadWarmsForTheFilesFont()
+{
+    auto window = makeDejaVuWindow(8);
+    MainWindowAccess in(*window);
+    FontDocument &document = in.document();
+    document.saveHelpers().setMaxThreadCount(3);
+    in.ui().antialiasCB->setChecked(true);
+    setRange(in.ui(), 32, 2000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("again.vkf"));
+    QTRY_VERIFY_WITH_TIMEOUT(!document.warmingUp(), 20000);
+    QVERIFY(in.saveFontFile(path));
+    const QByteArray first = readFile(path);
+    QVERIFY(!document.warmingUp());
+
+    QVERIFY(in.loadFontFile(path));
+    QVERIFY(document.warmingUp());
+    QVERIFY(in.saveFontFile(path));
+    QVERIFY(readFile(path) == first);
+    QVERIFY(!document.isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!document.warmingUp(), 20000);
 }
 
 QTEST_MAIN(ExportTest)

@@ -10,6 +10,8 @@
 #include "tests/support/windowdriving.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
@@ -104,6 +106,7 @@ private slots:
     void saveDialogSuggests();
     void suffixAdded();
     void loadDialogOpensInLastFolder();
+    void fileDialogsEndAfterUse();
     void dialogFolder_data();
     void dialogFolder();
     void drops_data();
@@ -469,6 +472,22 @@ void SessionTest::loadDialogOpensInLastFolder()
     QCOMPARE(answers.unexpected(), QStringList());
     QCOMPARE(QDir(answers.fileDialogs().first().directory).canonicalPath(),
              QDir(dir.path()).canonicalPath());
+}
+
+// The file dialogs end soon after the save or load they asked for; none
+// stays with the window, nor a listing of its folder.
+void SessionTest::fileDialogsEndAfterUse()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("used.vkf"));
+    auto window = makeDejaVuWindow(8);
+    for (int round = 0; round < 2; ++round) {
+        saveThroughDialog(*window, path, round > 0);
+        loadThroughDialog(*window, path);
+    }
+    QTRY_VERIFY(window->findChildren<QFileDialog *>().isEmpty());
+    QVERIFY(window->findChildren<QFileSystemModel *>().isEmpty());
+    QVERIFY(window->windowTitle().contains(QStringLiteral("used.vkf")));
 }
 
 void SessionTest::dialogFolder_data()

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 
@@ -123,6 +124,8 @@ private slots:
     void showAllClickRebuildsFromStore();
     void waitCursorDuringRebuild();
     void rowLabelIsTranslated();
+    void loadShowsTheFilesCustoms_data();
+    void loadShowsTheFilesCustoms();
 };
 
 void TableTest::initTestCase()
@@ -580,6 +583,53 @@ void TableTest::rowLabelIsTranslated()
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(access.ui().charListTW->item(0, 0)->text(),
              QStringLiteral("<") + rowLabel(32) + QStringLiteral(">"));
+}
+
+void TableTest::loadShowsTheFilesCustoms_data()
+{
+    QTest::addColumn<QList<int>>("before"); // the window's custom codes before the load
+    QTest::addColumn<bool>("rebuilt");
+    // The file's custom codes are 'A' and 'x'.
+    QTest::newRow("the same codes") << QList<int>{'A', 'x'} << false;
+    QTest::newRow("another code") << QList<int>{'A', 'y'} << true;
+    QTest::newRow("one fewer") << QList<int>{'A'} << true;
+    QTest::newRow("one more") << QList<int>{'A', 'x', '~'} << true;
+    QTest::newRow("none") << QList<int>{} << true;
+}
+
+// A load whose custom codes are the table's keeps its rows; any other shows
+// the file's, as a table built for it would.
+void TableTest::loadShowsTheFilesCustoms()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(bool, rebuilt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("customs.vkf"));
+    QImage dark(4, 4, QImage::Format_RGB32);
+    dark.fill(Qt::black);
+    {
+        auto source = makeDejaVuWindow();
+        MainWindowAccess from(*source);
+        for (int code : {'A', 'x'})
+            makeCustom(from.document(), code, dark, 3);
+        QVERIFY(from.saveFontFile(path));
+    }
+
+    auto window = makeDejaVuWindow();
+    MainWindowAccess in(*window);
+    QImage light(4, 4, QImage::Format_RGB32);
+    light.fill(Qt::white);
+    for (int code : before)
+        makeCustom(in.document(), code, light, 2);
+    pressCode(in, 'B');
+    const QTableWidget *table = in.ui().charListTW;
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    QVERIFY(in.loadFontFile(path));
+    QCOMPARE(resets.count(), rebuilt ? 1 : 0);
+    compareWithPass(in);
+    QCOMPARE(cellAt(table, table->currentRow(), table->currentColumn())->code, int('B'));
+    // The file's dark picture, not the window's light one.
+    QVERIFY(qGray(in.document().chars()['A'].image.pixel(0, 0)) < 128);
 }
 
 QTEST_MAIN(TableTest)

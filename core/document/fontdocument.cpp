@@ -849,6 +849,10 @@ void FontDocument::restoreFromFile(const vkf::FontFileData &file, const QFont *f
     // The load replaces everything the history could take back.
     undoStack.clear();
     firstUndoable = 0;
+    // The file's font is another font object, even where it draws the same:
+    // the helpers have drawn none of its glyphs, and a save would draw them
+    // all anew, thread by thread.
+    warmedSettings.reset();
 }
 
 // The first save of a document would otherwise draw every character in

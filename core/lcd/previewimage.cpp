@@ -5,21 +5,34 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
-void fillBlocks(QImage &picture, const QImage &glyph, int cellWidth, int cellHeight, int zoom)
+// The blocks and, at a zoom that shows it, the grid over them: the grid's
+// lines are the first row and the first column of each block. One line of
+// blocks is drawn per glyph row and copied to the block's other lines: an
+// edit redraws the whole picture, up to two million pixels.
+void fillBlocks(QImage &picture, const QImage &glyph, int cellWidth, int cellHeight, int zoom, bool grid)
 {
     const QRect inside = glyph.rect();
+    const QRgb gridColor = QColor(Qt::lightGray).rgb();
+    const int width = zoom * cellWidth;
+    const std::size_t lineBytes = std::size_t(width) * sizeof(QRgb);
+    const int firstBlockLine = grid ? 1 : 0;
     for (int j = 0; j < cellHeight; ++j) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(j * zoom + firstBlockLine));
         for (int i = 0; i < cellWidth; ++i) {
             const int g = inside.contains(i, j) ? grayLevel(glyph.pixel(i, j)) : 255;
-            const QRgb block = qRgb(g, g, g);
-            for (int y = j * zoom; y < (j + 1) * zoom; ++y) {
-                auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-                for (int x = i * zoom; x < (i + 1) * zoom; ++x)
-                    line[x] = block;
-            }
+            std::fill_n(line + i * zoom, zoom, qRgb(g, g, g));
+            if (grid)
+                line[i * zoom] = gridColor;
         }
+        for (int y = j * zoom + firstBlockLine + 1; y < (j + 1) * zoom; ++y)
+            std::memcpy(picture.scanLine(y), line, lineBytes);
+        if (grid)
+            std::fill_n(reinterpret_cast<QRgb *>(picture.scanLine(j * zoom)), width, gridColor);
     }
 }
 
@@ -31,16 +44,11 @@ QImage drawPreview(const QImage &glyph, int cellWidth, int cellHeight, const Pre
     if (cellWidth <= 0 || cellHeight <= 0)
         return QImage();
     QImage picture(zoom * cellWidth, zoom * cellHeight, QImage::Format_RGB32);
-    fillBlocks(picture, glyph, cellWidth, cellHeight, zoom);
+    if (picture.isNull())
+        return picture;
+    fillBlocks(picture, glyph, cellWidth, cellHeight, zoom, zoom >= MinGridZoom);
 
     QPainter painter(&picture);
-    if (zoom >= MinGridZoom) {
-        painter.setPen(QPen(QColor(Qt::lightGray), 1));
-        for (int i = 0; i < cellWidth; ++i)
-            painter.drawLine(zoom * i, 0, zoom * i, zoom * cellHeight);
-        for (int j = 0; j < cellHeight; ++j)
-            painter.drawLine(0, zoom * j, zoom * cellWidth, zoom * j);
-    }
 
     const LcdTrims &trims = marks.trims;
     if (marks.showWidthLine) {
