@@ -156,13 +156,18 @@ void ScreenPreviewWindow::placeBeside(const QWidget *window)
 {
     if (restoreGeometry(editorSettings().value(GeometryKey).toByteArray()))
         return;
+    // At the size it shows with, with its first picture: placed at
+    // another, it could grow over the window.
+    refresh();
     adjustSize();
     const QRect frame = window->frameGeometry();
+    // Its own frame is known once it is shown: take it as wide as the window's.
+    const int frameWidth = width() + frame.width() - window->width();
     const QScreen *screen = window->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect();
     QPoint at(frame.right() + 1, frame.top());
-    if (!room.isEmpty() && at.x() + width() > room.right())
-        at.setX(qMax(room.left(), frame.left() - frameGeometry().width()));
+    if (!room.isEmpty() && at.x() + frameWidth - 1 > room.right())
+        at.setX(qMax(room.left(), frame.left() - frameWidth));
     move(at);
 }
 
