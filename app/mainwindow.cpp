@@ -105,6 +105,10 @@ MainWindow::~MainWindow()
         doc->disconnect(screenPreview);
     if (characterSet)
         doc->disconnect(characterSet);
+    // Closing moves the focus, and a number box then finishes its editing:
+    // its signals must not reach a window half destroyed.
+    for (QObject *control : findChildren<QObject *>())
+        QObject::disconnect(control, nullptr, this, nullptr);
     if (ownsDocument)
         delete doc;
     delete ui;
