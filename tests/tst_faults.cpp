@@ -621,7 +621,9 @@ void FaultsTest::closingFreesImages()
         QVERIFY(writeFile(path, fileAsSaved(dejaVuHeader(32, 126))));
         loadThroughDialog(*window, path);
         QCOMPARE(store.customCount(), 0);
-        QCOMPARE(std::count(released.begin(), released.end(), 1), qint64(codes.size()));
+        // A recovery copy being written holds them until it is written.
+        QTRY_COMPARE_WITH_TIMEOUT(std::count(released.begin(), released.end(), 1),
+                                  qint64(codes.size()), 60000);
     } else if (before == QLatin1String("size")) {
         in.ui().fontSizeSB->setValue(9);
         QVERIFY(in.document().maxCharWidth() != w || in.document().maxCharHeight() != h);

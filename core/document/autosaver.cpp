@@ -146,7 +146,7 @@ void Autosaver::writeNow()
     recovery::Snapshot snapshot = recovery::snapshotOf(*doc);
     writing = true;
     vkf::startInPool(worker, [this, snapshot = std::move(snapshot), target = path, held = lock,
-                              place = folder] {
+                              place = folder]() mutable {
         QString failure;
         bool ok = true;
         // The lock is taken before the first copy, by this thread as the
@@ -160,6 +160,9 @@ void Autosaver::writeNow()
         }
         if (ok)
             ok = recovery::writeCopy(target, snapshot, &failure);
+        // The pictures go now, not whenever the pool drops this job: a
+        // closed window's are freed once its writing has been waited for.
+        snapshot = recovery::Snapshot();
         vkf::handOver(&resultHandOver);
         QMetaObject::invokeMethod(
             this,
