@@ -162,13 +162,8 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         qputenv("QT_SCALE_FACTOR", "2");
-    // A screen of 3840 x 2160 pixels, where the scaled form needs no
-    // scrolling of its own: the offscreen screen's 800 x 800 would.
-    QTemporaryDir screens;
-    const QString config = screens.filePath(QStringLiteral("screens.json"));
-    writeFile(config, R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 3840,
-                          "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    const QTemporaryDir screens;
+    useLargeOffscreenScreen(screens);
     QApplication app(argc, argv);
     EditorScaleTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -78,13 +78,8 @@ void PreviewPlaceTest::comesBackWhereItWas()
 
 int main(int argc, char **argv)
 {
-    // A screen of 3840 x 2160 pixels: the offscreen screen's 800 x 800 has
-    // no room beside the window.
-    QTemporaryDir screens;
-    const QString config = screens.filePath(QStringLiteral("screens.json"));
-    writeFile(config, R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 3840,
-                          "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    const QTemporaryDir screens;
+    useLargeOffscreenScreen(screens);
     QApplication app(argc, argv);
     PreviewPlaceTest test;
     QTEST_SET_MAIN_SOURCE_PATH

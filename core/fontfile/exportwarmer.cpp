@@ -3,6 +3,7 @@
 #include "core/fontfile/recordmaker.h"
 #include "core/fontfile/savepipeline.h"
 #include "core/fontfile/threadhandover.h"
+#include "core/render/glyph.h"
 
 #include <QThreadPool>
 
@@ -15,23 +16,6 @@
 #include <vector>
 
 namespace vkf {
-
-namespace {
-
-// The same font with a private part of its own: a font caches the engines
-// it finds for the thread that asked last, so one shared with a thread that
-// draws at the same time (the window's, another helper's) would race.
-QFont fontOfItsOwn(QFont font)
-{
-    const int size = font.pointSize();
-    if (size > 0) {
-        font.setPointSize(size + 1);
-        font.setPointSize(size);
-    }
-    return font;
-}
-
-} // namespace
 
 struct ExportWarmer::State
 {

@@ -23,18 +23,6 @@ namespace {
 // it opens the font afresh.
 constexpr std::size_t CodesPerThread = 512;
 
-// The same font with a private part of its own: a font caches the engines it
-// finds for the thread that asked last, so one shared by threads would race.
-QFont fontOfItsOwn(QFont font)
-{
-    const int size = font.pointSize();
-    if (size > 0) {
-        font.setPointSize(size + 1);
-        font.setPointSize(size);
-    }
-    return font;
-}
-
 // The largest of the codes [first, last) of codes, the first of each kept.
 MeasuredCell measureCodes(const QFont &font, int pointSize, bool antialias, const int *first,
                           const int *last, const std::shared_ptr<ShapedGlyphs> &shapes)

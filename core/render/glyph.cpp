@@ -273,6 +273,16 @@ void setGlyphResolution(QImage &image)
     image.setDotsPerMeterY(GlyphDotsPerMeter);
 }
 
+QFont fontOfItsOwn(QFont font)
+{
+    const int size = font.pointSize();
+    if (size > 0) {
+        font.setPointSize(size + 1);
+        font.setPointSize(size);
+    }
+    return font;
+}
+
 QFont glyphFont(QFont font, int pointSize, bool antialias)
 {
     font.setPointSize(pointSize);

@@ -21,6 +21,11 @@ constexpr int GlyphDotsPerMeter = 2835;
 
 void setGlyphResolution(QImage &image);
 
+// The same font with a private part of its own: a font caches the engines
+// it finds for the thread that asked last, so one shared with a thread that
+// draws at the same time (the window's, another helper's) would race.
+QFont fontOfItsOwn(QFont font);
+
 // The font as the renderer and the measurer use it: the point size given,
 // and anti-aliasing as asked (which drops any other style strategy).
 QFont glyphFont(QFont font, int pointSize, bool antialias);

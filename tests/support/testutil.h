@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -42,6 +43,17 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
            && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Before the application exists: the offscreen platform with one screen of
+// 3840 x 2160 pixels, described in a file of dir, where its own 800 x 800
+// leaves no room beside the window or for a form at 200 %.
+inline void useLargeOffscreenScreen(const QTemporaryDir &dir)
+{
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    writeFile(config, R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 3840,
+                          "height": 2160, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
 }
 
 // Sets the range as a user would, in the order in which no step has to
