@@ -2,6 +2,8 @@
 // BDF and PCF import checked against FreeType, BDF export, the sheet read
 // back, and the vkftool commands that reach them.
 
+#include "core/document/characterset.h"
+#include "core/document/fontdocument.h"
 #include "core/document/fontsettings.h"
 #include "core/fontfile/bdfexport.h"
 #include "core/fontfile/bdfimport.h"
@@ -192,6 +194,19 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// vkftool run on arguments, with what it said.
+int runTool(const QStringList &arguments, QByteArray *err = nullptr, QByteArray *out = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(VKFTOOL_PATH), arguments);
+    tool.waitForFinished(120000);
+    if (err)
+        *err = tool.readAllStandardError();
+    if (out)
+        *out = tool.readAllStandardOutput();
+    return tool.exitCode();
+}
+
 // ---- Font files made as the editor saves them.
 
 struct FileSpec
@@ -317,6 +332,10 @@ private slots:
     void sheetPictureOfAnySize();
 
     void toolCommands();
+    void makeFromWithSet_data();
+    void makeFromWithSet();
+    void makeFromRefusals_data();
+    void makeFromRefusals();
 
 private:
     QTemporaryDir dir;
@@ -995,14 +1014,7 @@ void BitmapFontsTest::sheetPictureOfAnySize()
 void BitmapFontsTest::toolCommands()
 {
     auto run = [](const QStringList &arguments, QByteArray *err = nullptr, QByteArray *out = nullptr) {
-        QProcess tool;
-        tool.start(QStringLiteral(VKFTOOL_PATH), arguments);
-        tool.waitForFinished(120000);
-        if (err)
-            *err = tool.readAllStandardError();
-        if (out)
-            *out = tool.readAllStandardOutput();
-        return tool.exitCode();
+        return runTool(arguments, err, out);
     };
     const QString vkf = path(QStringLiteral("tool.vkf"));
     const QString bdf = path(QStringLiteral("tool.bdf"));
@@ -1045,6 +1057,155 @@ void BitmapFontsTest::toolCommands()
         QCOMPARE(run({"make", "--font", "Terminus", "--list-sizes"}, &err, &out), 0);
         QVERIFY(out.startsWith("strikes of 12, 14"));
     }
+}
+
+// An import with a set: the bytes of the editor's import with the set
+// applied, the covering range, every other code an empty record, and the
+// set's characters that the result has no glyph for named.
+void BitmapFontsTest::makeFromWithSet_data()
+{
+    QTest::addColumn<QByteArray>("bdf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QByteArray>("lacking"); // empty: none named
+    QTest::addColumn<bool>("importCell");   // every character its own: the import's cell stays
+
+    // A family installed nowhere, so that nothing is drawn from a font.
+    BdfSpec own = testStrike(16, 4);
+    own.family = "Vkf Set Pixel";
+    QTest::newRow("greymap of its own, a set within it, the shortest end")
+        << bdfText(own) << QStringLiteral("Hello, World") << false << 32 << 126 << QByteArray() << true;
+    own = testStrike(8);
+    own.family = "Vkf Set Pixel";
+    QTest::newRow("one bit a pixel, a set past its first codes, from a file")
+        << bdfText(own) << QStringLiteral("\uFEFFxyz\n{") << true << 120 << 126 << QByteArray() << true;
+
+    // A font file of DejaVu Sans as a BDF: the codes beyond it are drawn
+    // from DejaVu Sans, which has the degree sign but not U+4E2D.
+    FileSpec dejaVu;
+    dejaVu.font = dejaVuSans(8);
+    dejaVu.antialias = true;
+    dejaVu.customCodes = {65};
+    const QByteArray bdf = vkf::exportBdf(parsed(makeFile(dejaVu)), vkf::BdfDepth::Greymap);
+    QTest::newRow("DejaVu Sans, a set beyond its codes, one the font lacks")
+        << bdf << QString::fromUtf8("Temp 23\u00b0C A \u4e2d") << false << 32 << 0x4E2E
+        << QByteArray("has no glyph for this character of the set, saved empty: '\xe4\xb8\xad' (0x4e2d).") << false;
+    QTest::newRow("DejaVu Sans, the set from a file")
+        << bdf << QString::fromUtf8("A\u00b0\r\n\tB") << true << 65 << 0xB1 << QByteArray() << false;
+}
+
+void BitmapFontsTest::makeFromWithSet()
+{
+    QFETCH(QByteArray, bdf);
+    QFETCH(QString, text);
+    QFETCH(bool, fromFile);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QByteArray, lacking);
+    QFETCH(bool, importCell);
+    const QRawFont raw = QRawFont::fromFont(dejaVuSans(8), QFontDatabase::Any);
+    QVERIFY(raw.supportsCharacter(QChar(0xB0)) && !raw.supportsCharacter(QChar(0x4E2D)));
+
+    const QString font = path(QStringLiteral("set.bdf"));
+    const QString made = path(QStringLiteral("set.vkf"));
+    const QString textFile = path(QStringLiteral("set.txt"));
+    QVERIFY(writeAll(font, bdf));
+    QFile::remove(made);
+    QStringList arguments{"make", "--from", font, "-o", made};
+    if (fromFile) {
+        QVERIFY(writeAll(textFile, text.toUtf8()));
+        arguments << "--chars-file" << textFile;
+    } else {
+        arguments << "--chars" << text;
+    }
+    QByteArray err;
+    QCOMPARE(runTool(arguments, &err), 0);
+    if (lacking.isEmpty())
+        QVERIFY2(!err.contains("no glyph"), err.constData());
+    else
+        QVERIFY2(err.contains(lacking), err.constData());
+
+    // The editor's steps: the import loaded, the set applied, the save's bytes.
+    const vkf::BitmapFontImport imported = vkf::importBitmapFont(bdf);
+    QVERIFY(imported.ok());
+    FontDocument document;
+    QCOMPARE(document.loadUnsaved(imported.file).outcome, FontDocument::LoadResult::Loaded);
+    const CharacterSet set = characterSetOf(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
+    document.applyCharacterSet(set);
+    const QByteArray bytes = readAll(made);
+    const QByteArray editor = document.fileBytes();
+    QVERIFY2(bytes == editor, qPrintable(firstDifference(bytes, editor)));
+
+    const vkf::FontFileData file = parsed(bytes);
+    const vkf::FontFileHeader &h = file.header();
+    QCOMPARE(int(h.startChar), start);
+    QCOMPARE(int(h.endChar), end);
+    if (importCell) {
+        const vkf::FontFileData whole = parsed(imported.file);
+        QCOMPARE(QSize(h.cellWidth, h.cellHeight), QSize(whole.header().cellWidth, whole.header().cellHeight));
+    }
+    for (int code = start; code < end; ++code) {
+        const vkf::CharRecord record = file.record(code);
+        if (set.codes.contains(code)) {
+            QVERIFY2(record.holdsCharacter()
+                         || lacking.contains(QStringLiteral("(0x%1)").arg(code, 4, 16, QLatin1Char('0')).toLatin1()),
+                     qPrintable(QString::number(code)));
+            continue;
+        }
+        QVERIFY2(record.status == vkf::StatusNone && record.charWidth == 0
+                     && record.pixels.count('\0') == record.pixels.size(),
+                 qPrintable(QStringLiteral("code %1 is not left out").arg(code)));
+    }
+}
+
+// What --from cannot honour is refused by name, and no file is written.
+void BitmapFontsTest::makeFromRefusals_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<QByteArray>("bdf");
+    const QByteArray good = bdfText(testStrike(8));
+
+    for (const char *option : {"--antialias", "--merge", "--sharpen", "--proportional", "--center",
+                               "--allow-substitute", "--list-sizes"})
+        QTest::newRow(option) << QStringList{option} << 2
+                              << QByteArray("so ") + option + " is not understood with it" << good;
+    QTest::newRow("--trim") << QStringList{"--trim", "1,1,0,0"} << 2 << QByteArray("so --trim is not") << good;
+    QTest::newRow("--space") << QStringList{"--space", "1,0"} << 2 << QByteArray("so --space is not") << good;
+    QTest::newRow("--place") << QStringList{"--chars", "ab", "--place", "0x61=b"} << 2
+                             << QByteArray("so --place is not") << good;
+    QTest::newRow("--font with a set") << QStringList{"--chars", "ab", "--font", "DejaVu Sans"} << 2
+                                       << QByteArray("so --font is not") << good;
+    QTest::newRow("--range with a set") << QStringList{"--chars", "ab", "--range", "32-126"} << 2
+                                        << QByteArray("so --range is not") << good;
+    QTest::newRow("both sets") << QStringList{"--chars", "ab", "--chars-file", "set.txt"} << 2
+                               << QByteArray("--chars or with --chars-file, not both") << good;
+    QTest::newRow("a control character")
+        << QStringList{"--chars", "ab\x07"} << 1 << QByteArray("0x0007 (a control character)") << good;
+    QTest::newRow("an empty set") << QStringList{"--chars", "\n"} << 1 << QByteArray("The set has no character") << good;
+    QTest::newRow("an argument") << QStringList{"--chars", "ab", "extra"} << 2 << QByteArray("\"extra\" is not") << good;
+    QTest::newRow("a font that cannot be imported") << QStringList{"--chars", "ab"} << 1
+                                                    << QByteArray("line 2: SIZE gives 5 bits a pixel")
+                                                    << QByteArray("STARTFONT 2.1\nSIZE 8 72 72 5\n");
+}
+
+void BitmapFontsTest::makeFromRefusals()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QByteArray, words);
+    QFETCH(QByteArray, bdf);
+    const QString font = path(QStringLiteral("refused.bdf"));
+    const QString made = path(QStringLiteral("refused.vkf"));
+    QVERIFY(writeAll(font, bdf));
+    QFile::remove(made);
+    QByteArray err;
+    QCOMPARE(runTool(QStringList{"make", "--from", font, "-o", made} + options, &err), status);
+    QVERIFY2(err.contains(words), err.constData());
+    QVERIFY(!QFile::exists(made));
 }
 
 QTEST_MAIN(BitmapFontsTest)

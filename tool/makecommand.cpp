@@ -6,8 +6,10 @@
 
 #include "core/document/characterset.h"
 #include "core/document/charstore.h"
+#include "core/document/fontdocument.h"
 #include "core/document/fontsettings.h"
 #include "core/document/glyphplacement.h"
+#include "core/fontfile/bdfimport.h"
 #include "core/fontfile/exportsettings.h"
 #include "core/fontfile/filestream.h"
 #include "core/fontfile/savepipeline.h"
@@ -383,6 +385,62 @@ void MadeFont::place(const QString &place)
     }
 }
 
+// make --from with a set: the import loaded as the editor loads it, and
+// the set applied as its Character Set window applies it, so that the
+// bytes are the editor's save of the same steps.
+void makeFromWithSet(const QString &font, const QString &output, const CharacterSet &set)
+{
+    const vkf::BitmapFontImport imported = vkf::importBitmapFont(font);
+    if (!imported.ok())
+        fail(imported.refusal(font));
+    FontDocument document;
+    const FontDocument::LoadResult loaded = document.loadUnsaved(imported.file);
+    switch (loaded.outcome) {
+    case FontDocument::LoadResult::Loaded:
+        break;
+    case FontDocument::LoadResult::OutOfMemory:
+        throw std::bad_alloc();
+    case FontDocument::LoadResult::CustomProblem:
+        if (loaded.customs.problem == vkf::LoadProblem::OutOfMemory)
+            throw std::bad_alloc();
+        // The editor would not take it either.
+        fail(QStringLiteral("%1 cannot be imported with a set: its %2 characters of %3 x %4 pixels "
+                            "would need %5 MiB, more than the %6 MiB the editor allows.")
+                 .arg(font)
+                 .arg(loaded.customs.count)
+                 .arg(loaded.customs.cell.width())
+                 .arg(loaded.customs.cell.height())
+                 .arg((loaded.customs.bytes + (1 << 20) - 1) >> 20)
+                 .arg(loaded.customs.limit >> 20));
+    default:
+        fail(QStringLiteral("%1 cannot be imported: %2").arg(font, loaded.refusal));
+    }
+    document.applyCharacterSet(set);
+    if (document.saveProblem() == vkf::ExportProblem::CellTooLarge)
+        fail(QStringLiteral("The trimmed cell of %1 x %2 pixels cannot be held in a font file, "
+                            "whose cells are 0 to 255 pixels a side.")
+                 .arg(document.exportSettings().cellWidth())
+                 .arg(document.exportSettings().cellHeight()));
+    if (document.saveProblem() != vkf::ExportProblem::None)
+        fail(QStringLiteral("%1 has no character of the set.").arg(font));
+    writeOutput(output, document.fileBytes());
+
+    QStringList notes = imported.notes;
+    QStringList lacking;
+    for (int code : set.codes) {
+        if (document.isMissing(code))
+            lacking << codeName(uint(code));
+    }
+    if (!lacking.isEmpty())
+        notes << QStringLiteral("%1 has no glyph for %2 of the set, saved empty: %3.")
+                     .arg(QFileInfo(font).fileName(),
+                          lacking.size() == 1 ? QStringLiteral("this character")
+                                              : QStringLiteral("these %1 characters").arg(lacking.size()),
+                          lacking.join(QLatin1String(", ")));
+    for (const QString &text : notes)
+        note(Command, text);
+}
+
 } // namespace
 
 int runMake(const QStringList &arguments)
@@ -433,27 +491,44 @@ int runMake(const QStringList &arguments)
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The font file to write."),
          QStringLiteral("OUT.vkf")},
         {QStringLiteral("from"),
-         QStringLiteral("Import a BDF or PCF font instead: every glyph a custom character."),
+         QStringLiteral("Import a BDF or PCF font instead: every glyph a custom character. With "
+                        "--chars or --chars-file, the set is applied to the import as the editor's "
+                        "Character Set window applies it."),
          QStringLiteral("FONT.bdf")},
         {QStringLiteral("list-sizes"), QStringLiteral("List the strikes of the --font and stop.")},
     });
     if (!parseCommand(parser, Command,
                       QStringLiteral("--font FAMILY --size POINTS (--range START-END | --chars TEXT) [options] -o OUT.vkf\n"
-                                     "       vkftool make --from FONT.bdf -o OUT.vkf"),
+                                     "       vkftool make --from FONT.bdf [--chars TEXT] -o OUT.vkf"),
                       arguments))
         return 0;
-    if (parser.isSet(QStringLiteral("list-sizes"))) {
-        printOut(strikeList(requestedFont(parser, 12)) + QLatin1Char('\n'));
-        return 0;
-    }
     if (parser.isSet(QStringLiteral("from"))) {
+        // An import's glyphs are pictures, with its own sizes, codes and
+        // settings: nothing is drawn from a font or placed.
         for (const char *option : {"font", "style", "size", "range"}) {
             if (parser.isSet(QLatin1String(option)))
                 usageError(QStringLiteral("--from takes the font's own sizes and codes, so --%1 is not "
                                           "understood with it.").arg(QLatin1String(option)));
         }
-        return runMakeFrom(parser.value(QStringLiteral("from")),
-                           requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf")));
+        for (const char *option : {"antialias", "merge", "sharpen", "proportional", "center", "trim",
+                                   "space", "allow-substitute", "place", "list-sizes"}) {
+            if (parser.isSet(QLatin1String(option)))
+                usageError(QStringLiteral("--from takes the font's own glyphs and settings, so --%1 is not "
+                                          "understood with it.").arg(QLatin1String(option)));
+        }
+        if (!parser.positionalArguments().isEmpty())
+            usageError(QStringLiteral("make takes no argument besides its options, so \"%1\" is not "
+                                      "understood.").arg(parser.positionalArguments().first()));
+        const QString font = parser.value(QStringLiteral("from"));
+        const QString output = requiredValue(parser, QStringLiteral("output"), QStringLiteral("-o OUT.vkf"));
+        if (!givesSet(parser))
+            return runMakeFrom(font, output);
+        makeFromWithSet(font, output, requestedSet(parser));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("list-sizes"))) {
+        printOut(strikeList(requestedFont(parser, 12)) + QLatin1Char('\n'));
+        return 0;
     }
     if (!parser.positionalArguments().isEmpty())
         usageError(QStringLiteral("make takes no argument besides its options, so \"%1\" is not understood.")
