@@ -363,6 +363,8 @@ private slots:
     void makeRefusesBadSettings();
     void makeWithASetMatchesEditorSave_data();
     void makeWithASetMatchesEditorSave();
+    void makeNamesWhatASetLacks_data();
+    void makeNamesWhatASetLacks();
     void makeRefusesSetsAndSlots_data();
     void makeRefusesSetsAndSlots();
     void infoCountsTheSet();
@@ -721,6 +723,35 @@ void VkfToolTest::makeWithASetMatchesEditorSave()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray toolBytes = readFile(made);
     QVERIFY2(toolBytes == editorBytes, qPrintable(firstDifference(toolBytes, editorBytes)));
+}
+
+void VkfToolTest::makeNamesWhatASetLacks_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("named"); // empty: no such note
+    QTest::newRow("all in the font") << QStringList{"--chars", "AB"} << QString();
+    QTest::newRow("one the font lacks")
+        << QStringList{"--chars", "AB\u4e2d"}
+        << "DejaVu Sans has no glyph for this character of the set, saved empty: '\u4e2d' (0x4e2d).";
+    QTest::newRow("that one placed") << QStringList{"--chars", "AB\u4e2d", "--place", "0x4e2d=A"} << QString();
+}
+
+// As the editor's character set window lists them, so that a script sees
+// which characters the device will show empty.
+void VkfToolTest::makeNamesWhatASetLacks()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, named);
+    QVERIFY(!QRawFont::fromFont(dejaVuSans(12)).supportsCharacter(0x4e2d));
+    const QString made = path(QStringLiteral("lacking-%1.vkf").arg(QTest::currentDataTag()));
+    const ToolRun run = runTool(QStringList{"make", "--font", "DejaVu Sans", "--size", "12"} + extra
+                                + QStringList{"-o", made});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString err = QString::fromUtf8(run.err);
+    if (named.isEmpty())
+        QVERIFY2(!err.contains(QLatin1String("has no glyph")), qPrintable(err));
+    else
+        QVERIFY2(err.contains(named), qPrintable(err));
 }
 
 void VkfToolTest::makeRefusesSetsAndSlots_data()

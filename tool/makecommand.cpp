@@ -385,6 +385,16 @@ void MadeFont::place(const QString &place)
     }
 }
 
+// "F has no glyph for these 2 characters of the set, saved empty: ...".
+QString lackingNote(const QString &source, const QStringList &lacking)
+{
+    return QStringLiteral("%1 has no glyph for %2 of the set, saved empty: %3.")
+        .arg(source,
+             lacking.size() == 1 ? QStringLiteral("this character")
+                                 : QStringLiteral("these %1 characters").arg(lacking.size()),
+             lacking.join(QLatin1String(", ")));
+}
+
 // make --from with a set: the import loaded as the editor loads it, and
 // the set applied as its Character Set window applies it, so that the
 // bytes are the editor's save of the same steps.
@@ -432,11 +442,7 @@ void makeFromWithSet(const QString &font, const QString &output, const Character
             lacking << codeName(uint(code));
     }
     if (!lacking.isEmpty())
-        notes << QStringLiteral("%1 has no glyph for %2 of the set, saved empty: %3.")
-                     .arg(QFileInfo(font).fileName(),
-                          lacking.size() == 1 ? QStringLiteral("this character")
-                                              : QStringLiteral("these %1 characters").arg(lacking.size()),
-                          lacking.join(QLatin1String(", ")));
+        notes << lackingNote(QFileInfo(font).fileName(), lacking);
     for (const QString &text : notes)
         note(Command, text);
 }
@@ -537,17 +543,29 @@ int runMake(const QStringList &arguments)
 
     QStringList strikeNotes;
     FontSettings asked = requestedSettings(parser, &strikeNotes);
-    if (givesSet(parser))
-        asked = withCharacterSet(asked, requestedSet(parser));
+    CharacterSet set;
+    if (givesSet(parser)) {
+        set = requestedSet(parser);
+        asked = withCharacterSet(asked, set);
+    }
     // The steps of the editor in its order: the settings, the set, each
     // glyph placed.
     QThreadPool helpers;
     vkf::keepExportHelpers(helpers);
     MadeFont made;
     made.helpers = &helpers;
-    const QStringList notes = strikeNotes + settlingNotes(made.settle(asked));
+    QStringList notes = strikeNotes + settlingNotes(made.settle(asked));
     for (const QString &place : parser.values(QStringLiteral("place")))
         made.place(place);
+    // As the editor's character set window names them.
+    QStringList lacking;
+    const GlyphPresence presence(made.settings.font);
+    for (int code : set.codes) {
+        if (!made.chars[code].custom() && !presence.has(code))
+            lacking << codeName(uint(code));
+    }
+    if (!lacking.isEmpty())
+        notes << lackingNote(made.settings.font.family(), lacking);
     vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
     settings.shapes = made.shapes;
     checkExportable(settings);
