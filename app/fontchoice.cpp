@@ -131,14 +131,30 @@ QFont regularFaceOf(const QFont &font)
 
 bool chooseFontInDialog(QWidget *parent, const QFont &initial, QFont *chosen)
 {
-    QFontDialog dialog(initial, parent);
+    // Shown with its face named: without a style name (a file's font, a
+    // font of vkftool) the dialog selects the family's first slanted style.
+    QFont shown = initial;
+    if (shown.styleName().isEmpty())
+        shown.setStyleName(QFontInfo(initial).styleName());
+    QFontDialog dialog(shown, parent);
     const StyleChoiceWatch watch(dialog);
     const StrikeSizes strikes(dialog, initial.pointSize());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *chosen = dialog.selectedFont();
-    if (chosen->family() != initial.family() && !watch.chosen())
+    if (watch.chosen())
+        return true;
+    if (chosen->family() != initial.family()) {
         *chosen = regularFaceOf(*chosen);
+    } else {
+        // The face untouched: the one in use, at the size and with the
+        // effects chosen.
+        QFont kept = initial;
+        kept.setPointSize(chosen->pointSize());
+        kept.setUnderline(chosen->underline());
+        kept.setStrikeOut(chosen->strikeOut());
+        *chosen = kept;
+    }
     return true;
 }
 

@@ -113,6 +113,8 @@ private slots:
 
     void cancelChangesNothing();
     void okStraightAwayChangesNothing();
+    void okStraightAwayKeepsTheFace_data();
+    void okStraightAwayKeepsTheFace();
     void question_data();
     void question();
     void yesDropsEveryCustomCharacter();
@@ -249,6 +251,42 @@ void FontSelectionTest::okStraightAwayChangesNothing()
         QCOMPARE(after.customs[i].width, customs[i].width);
         QVERIFY(after.customs[i].image == customs[i].image);
     }
+}
+
+void FontSelectionTest::okStraightAwayKeepsTheFace_data()
+{
+    QTest::addColumn<QFont>("font");
+    // As a file's description or vkftool gives them: no style name, which
+    // the dialog showed as the family's first slanted style.
+    QTest::newRow("DejaVu Sans, no style name") << QFont(QStringLiteral("DejaVu Sans"), 12);
+    QTest::newRow("DejaVu Serif, no style name") << QFont(QStringLiteral("DejaVu Serif"), 10);
+    QFont described;
+    QVERIFY(described.fromString(QStringLiteral("DejaVu Sans,12,-1,5,400,0,0,0,0,0,0,0,0,0,0,1")));
+    QTest::newRow("DejaVu Sans from a description") << described;
+    QFont oblique(QStringLiteral("DejaVu Sans"), 12);
+    oblique.setStyleName(QStringLiteral("Oblique"));
+    QTest::newRow("DejaVu Sans Oblique, chosen before") << oblique;
+}
+
+// OK in the font dialog with nothing touched changes nothing: the face
+// stays the one in use.
+void FontSelectionTest::okStraightAwayKeepsTheFace()
+{
+    QFETCH(QFont, font);
+    access->document().chooseFont(font, false);
+    const QFont before = access->document().currentFont();
+    const bool italic = QFontInfo(before).italic();
+    const int steps = access->document().history()->count();
+
+    answer->acceptShownFont();
+    access->showFontSelection();
+
+    QCOMPARE(answer->pending(), 0);
+    const QFont after = access->document().currentFont();
+    QCOMPARE(QFontInfo(after).italic(), italic);
+    QCOMPARE(QFontInfo(after).weight(), QFontInfo(before).weight());
+    QCOMPARE(familyAndStyle(after), familyAndStyle(before));
+    QCOMPARE(access->document().history()->count(), steps);
 }
 
 void FontSelectionTest::question_data()
