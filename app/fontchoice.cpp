@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
@@ -58,6 +59,22 @@ public:
         sizeList = lists.at(2);
         sizeField = fields.at(2);
         connect(&dialog, &QFontDialog::currentFontChanged, this, [this](const QFont &font) { follow(font); });
+        // A family typed or picked changes the dialog's lists without a new
+        // current font until a style or size is picked.
+        QListView *families = lists.at(0);
+        QListView *styles = lists.at(1);
+        // Connected after the dialog's own: its lists are up to date here.
+        const auto followFamily = [this, &dialog, families, styles] {
+            QFont font = dialog.currentFont();
+            const QString family = families->currentIndex().data().toString();
+            if (!family.isEmpty() && family != font.family()) {
+                font.setFamily(family);
+                font.setStyleName(styles->currentIndex().data().toString());
+            }
+            follow(font);
+        };
+        connect(fields.at(0), &QLineEdit::textChanged, this, followFamily);
+        connect(families->selectionModel(), &QItemSelectionModel::currentChanged, this, followFamily);
         follow(dialog.currentFont());
     }
 

@@ -625,15 +625,20 @@ void BitmapWindowTest::sizeBoxStepsThroughStrikes()
 
 void BitmapWindowTest::fontDialogOffersStrikes_data()
 {
+    QTest::addColumn<QString>("family"); // of the font in use
     QTest::addColumn<int>("initial");
+    QTest::addColumn<bool>("typed"); // Terminus typed into the family list
     QTest::addColumn<int>("shown");
-    QTest::newRow("a strike") << 24 << 24;
-    QTest::newRow("between two") << 23 << 22;
+    QTest::newRow("a strike") << "Terminus" << 24 << false << 24;
+    QTest::newRow("between two") << "Terminus" << 23 << false << 22;
+    QTest::newRow("typed over DejaVu Sans") << "DejaVu Sans" << 12 << true << 12;
 }
 
 void BitmapWindowTest::fontDialogOffersStrikes()
 {
+    QFETCH(QString, family);
     QFETCH(int, initial);
+    QFETCH(bool, typed);
     QFETCH(int, shown);
     if (!terminusInstalled())
         QSKIP("Terminus (fonts-terminus-otb) is not installed");
@@ -646,6 +651,11 @@ void BitmapWindowTest::fontDialogOffersStrikes()
             return;
         const QList<QListView *> lists = dialog->findChildren<QListView *>();
         const QList<QLineEdit *> fields = dialog->findChildren<QLineEdit *>();
+        if (typed && !lists.isEmpty()) {
+            // As a user types a family: the list's keyboard search.
+            lists.at(0)->setFocus();
+            QTest::keyClicks(lists.at(0), QStringLiteral("Terminus"));
+        }
         if (lists.size() > 2 && fields.size() > 2) {
             for (int row = 0; row < lists.at(2)->model()->rowCount(); ++row)
                 sizes << lists.at(2)->model()->index(row, 0).data().toString();
@@ -654,13 +664,16 @@ void BitmapWindowTest::fontDialogOffersStrikes()
         dialog->accept();
     });
     QFont chosen;
-    QVERIFY(chooseFontInDialog(&parent, QFont(QStringLiteral("Terminus"), initial), &chosen));
+    QVERIFY(chooseFontInDialog(&parent, QFont(family, initial), &chosen));
     QStringList strikes;
     for (int strike : TerminusStrikes)
         strikes << QString::number(strike);
     QCOMPARE(sizes, strikes);
     QCOMPARE(field, QString::number(shown));
+    QCOMPARE(chosen.family(), QStringLiteral("Terminus"));
     QCOMPARE(chosen.pointSize(), shown);
+    // Its regular face: Terminus's is Medium, which Qt counts as bold.
+    QVERIFY(QFontInfo(chosen).weight() < QFont::DemiBold);
 }
 
 QTEST_MAIN(BitmapWindowTest)
