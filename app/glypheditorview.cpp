@@ -102,6 +102,7 @@ GlyphEditorView::GlyphEditorView(FontDocument *document, CharSelection *selectio
     // Below the picture, never over a pixel of it.
     area->reserveBottomStrip(zoomLabel->fontMetrics().height());
     area->installEventFilter(this);
+    area->viewport()->installEventFilter(this);
     box->installEventFilter(this);
 
     connect(box, &CharBox::mouseEvent, this, &GlyphEditorView::exampleChanged);
@@ -184,8 +185,10 @@ void GlyphEditorView::updateExample()
 void GlyphEditorView::showZoom()
 {
     zoomLabel->setText(windowText("%1 x").arg(editorZoom));
-    const int strip = zoomLabel->fontMetrics().height();
-    zoomLabel->setGeometry(0, area->height() - strip, area->width(), strip);
+    // In the strip right below the view: inside the focus frame, above a
+    // horizontal scroll bar and left of a vertical one.
+    const QRect view = area->viewport()->geometry();
+    zoomLabel->setGeometry(view.left(), view.bottom() + 1, view.width(), zoomLabel->fontMetrics().height());
     zoomLabel->raise();
 }
 
@@ -200,7 +203,8 @@ void GlyphEditorView::showNote(const QString &note)
 
 bool GlyphEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == area && event->type() == QEvent::Resize)
+    // Scroll bars and the focus frame move the view without resizing the area.
+    if ((watched == area || watched == area->viewport()) && event->type() == QEvent::Resize)
         showZoom();
     if (watched == box && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The frame shows when the editor has the keyboard.

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -136,6 +137,8 @@ private slots:
     void menuFromTheEditorsGroup();
     void zoomLabelAndReset_data();
     void zoomLabelAndReset();
+    void zoomLabelClearOfBarsAndFrame_data();
+    void zoomLabelClearOfBarsAndFrame();
     void focusFrame();
     void pressBetweenScreenPixels_data();
     void pressBetweenScreenPixels();
@@ -666,6 +669,51 @@ void DrawingTest::zoomLabelAndReset()
     QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_0));
     QCOMPARE(label->text(), QStringLiteral("10 x"));
     QCOMPARE(in.charBox()->size(), in.document().cell() * 10);
+}
+
+void DrawingTest::zoomLabelClearOfBarsAndFrame_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("fits") << 8 << false;
+    QTest::newRow("fits, with the keyboard") << 8 << true;
+    QTest::newRow("scrolls") << 40 << false;
+    QTest::newRow("scrolls, with the keyboard") << 40 << true;
+}
+
+// The zoom's label shows whole below the editor's view: never under a
+// scroll bar or the frame that says the editor has the keyboard.
+void DrawingTest::zoomLabelClearOfBarsAndFrame()
+{
+    QFETCH(int, pointSize);
+    QFETCH(bool, focused);
+    auto window = makeDejaVuWindow(pointSize);
+    MainWindowAccess in(*window);
+    showActive(*window);
+    if (focused)
+        in.charBox()->setFocus();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(in.charBox()->hasFocus(), focused);
+    auto *area = window->findChild<QScrollArea *>(QStringLiteral("charBoxSA"));
+    QVERIFY(area);
+    auto *label = area->findChild<QLabel *>(QStringLiteral("editorZoomL"));
+    QVERIFY(label);
+    const QRect shown = label->geometry();
+    const QString where = QStringLiteral("label %1,%2 %3x%4 in an area of %5x%6")
+                              .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                              .arg(area->width()).arg(area->height());
+    QVERIFY2(area->contentsRect().contains(shown), qPrintable(where));
+    QVERIFY2(!shown.intersects(area->viewport()->geometry()), qPrintable(where));
+    QVERIFY2(shown.width() >= label->sizeHint().width(), qPrintable(where));
+    for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        if (!bar->isVisible())
+            continue;
+        const QRect barRect(bar->mapTo(area, QPoint(0, 0)), bar->size());
+        QVERIFY2(!shown.intersects(barRect), qPrintable(where));
+    }
+    if (pointSize == 40)
+        QVERIFY(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
 }
 
 // While the editor has the keyboard (and its keys work), a frame says so.
