@@ -203,8 +203,10 @@ void GlyphEditorView::showNote(const QString &note)
 
 bool GlyphEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    // Scroll bars and the focus frame move the view without resizing the area.
-    if ((watched == area || watched == area->viewport()) && event->type() == QEvent::Resize)
+    // The area or its view (scroll bars and the focus frame move the view
+    // without resizing the area). Asked by pointer alone: events come here
+    // while the area is destroyed too.
+    if (event->type() == QEvent::Resize && watched != box)
         showZoom();
     if (watched == box && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // The frame shows when the editor has the keyboard.
