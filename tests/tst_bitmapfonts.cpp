@@ -15,6 +15,7 @@
 #include "core/render/cellmeasure.h"
 #include "core/render/glyph.h"
 #include "core/render/strikes.h"
+#include "tests/support/filecompare.h"
 #include "tests/support/testfonts.h"
 
 #include <QBuffer>
@@ -253,30 +254,6 @@ QByteArray makeFile(const FileSpec &f)
         chars[std::size_t(code)] = CharEntry{image, 1 + code % qMax(1, cell.width())};
     }
     return vkf::exportFontFile(exportSettingsOf(s, cell), chars.data());
-}
-
-vkf::FontFileData parsed(const QByteArray &bytes)
-{
-    vkf::FontFileData data;
-    if (!data.parse(bytes))
-        qWarning("not a font file");
-    return data;
-}
-
-QString firstDifference(const QByteArray &a, const QByteArray &b)
-{
-    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
-        if (a.at(i) != b.at(i)) {
-            if (i < vkf::HeaderSize)
-                return QStringLiteral("header byte %1 differs").arg(i);
-            const vkf::FontFileData file = parsed(a);
-            const int size = file.header().recordSize();
-            return QStringLiteral("byte %1 of the record of code %2 differs")
-                .arg((i - vkf::HeaderSize) % size)
-                .arg(file.header().startChar + (i - vkf::HeaderSize) / size);
-        }
-    }
-    return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
 }
 
 QByteArray pngWithout(const QImage &image, bool note)

@@ -13,7 +13,9 @@
 #include "core/lcd/sheetimage.h"
 #include "core/render/strikes.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/filecompare.h"
 #include "tests/support/testfonts.h"
+#include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
 #include <QAction>
@@ -73,40 +75,6 @@ QByteArray smallBdf(int bpp, bool malformed = false)
         out += "ENDCHAR\n";
     }
     return out + "ENDFONT\n";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-vkf::FontFileData parsed(const QByteArray &bytes)
-{
-    vkf::FontFileData file;
-    if (!file.parse(bytes))
-        qWarning("not a font file");
-    return file;
-}
-
-QString firstDifference(const QByteArray &a, const QByteArray &b)
-{
-    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
-        if (a.at(i) != b.at(i)) {
-            if (i < vkf::HeaderSize)
-                return QStringLiteral("header byte %1 differs").arg(i);
-            const int size = parsed(a).header().recordSize();
-            return QStringLiteral("the record of code %1 differs")
-                .arg(parsed(a).header().startChar + (i - vkf::HeaderSize) / size);
-        }
-    }
-    return a.size() == b.size() ? QStringLiteral("none") : QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
 }
 
 // The document's character as the file's record reads back: the trimmed
@@ -232,7 +200,7 @@ void BitmapWindowTest::loadKeepsTheFilesOwnCell()
     const vkf::FontFileData file = parsed(imported.file);
     const vkf::FontFileHeader &h = file.header();
     const QString vkfPath = path(QStringLiteral("imported-%1.vkf").arg(bpp));
-    QVERIFY(writeAll(vkfPath, imported.file));
+    QVERIFY(writeFile(vkfPath, imported.file));
 
     FontDocument loaded;
     loaded.chooseFont(dejaVuSans(8), false);
@@ -259,7 +227,7 @@ void BitmapWindowTest::loadKeepsTheFilesOwnCell()
 
     const QString out = path(QStringLiteral("saved-%1-%2.vkf").arg(bpp).arg(how));
     QCOMPARE(document.save(out), FontDocument::SaveResult::Written);
-    const QByteArray saved = readAll(out);
+    const QByteArray saved = readFile(out);
     QVERIFY2(saved == imported.file, qPrintable(firstDifference(saved, imported.file)));
 }
 
@@ -280,7 +248,7 @@ void BitmapWindowTest::importOpensAsNewFont()
     QFETCH(QString, way);
     QFETCH(QString, name);
     const QString bdfPath = path(name);
-    QVERIFY(writeAll(bdfPath, smallBdf(4)));
+    QVERIFY(writeFile(bdfPath, smallBdf(4)));
     const vkf::BitmapFontImport imported = vkf::importBitmapFont(bdfPath);
     QVERIFY(imported.ok());
 
@@ -335,7 +303,7 @@ void BitmapWindowTest::importOpensAsNewFont()
              QString(name).remove(QStringLiteral(".pcf.gz")).remove(QStringLiteral(".bdf")).remove(QStringLiteral(".font"))
                  + QStringLiteral(".vkf"));
     QCOMPARE(QDir(answers.fileDialogs().last().directory).canonicalPath(), QDir(dir.path()).canonicalPath());
-    const QByteArray bytes = readAll(saved);
+    const QByteArray bytes = readFile(saved);
     QVERIFY2(bytes == imported.file, qPrintable(firstDifference(bytes, imported.file)));
     QVERIFY(!document.isModified());
 }
@@ -343,7 +311,7 @@ void BitmapWindowTest::importOpensAsNewFont()
 void BitmapWindowTest::importAsksBeforeReplacingChanges()
 {
     const QString bdfPath = path(QStringLiteral("guarded.bdf"));
-    QVERIFY(writeAll(bdfPath, smallBdf(1)));
+    QVERIFY(writeFile(bdfPath, smallBdf(1)));
     auto window = makeDejaVuWindow(8);
     MainWindowAccess access(*window);
     FontDocument &document = access.document();
@@ -370,7 +338,7 @@ void BitmapWindowTest::importAsksBeforeReplacingChanges()
 void BitmapWindowTest::refusedImportChangesNothing()
 {
     const QString bdfPath = path(QStringLiteral("broken.bdf"));
-    QVERIFY(writeAll(bdfPath, smallBdf(4, true)));
+    QVERIFY(writeFile(bdfPath, smallBdf(4, true)));
     const vkf::BitmapFontImport refused = vkf::importBitmapFont(bdfPath);
     QVERIFY(!refused.ok());
     QVERIFY(refused.line > 0);
@@ -446,7 +414,7 @@ void BitmapWindowTest::exportsBdf()
     FT_Done_FreeType(library);
 
     QCOMPARE(document.save(unsavedSave), FontDocument::SaveResult::Written);
-    const QByteArray saved = readAll(unsavedSave);
+    const QByteArray saved = readFile(unsavedSave);
     const vkf::BitmapFontImport back = vkf::importBitmapFont(bdfPath);
     QVERIFY2(back.ok(), qPrintable(back.reason));
     QVERIFY2(back.file == saved, qPrintable(firstDifference(back.file, saved)));

@@ -2,6 +2,7 @@
 
 #include "app/charactersetwindow.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/filecompare.h"
 #include "tests/support/testutil.h"
 #include "tests/support/windowaccess.h"
 
@@ -115,24 +116,6 @@ int recordSizeOf(const QByteArray &file)
 }
 
 // Names the first differing byte, by record where it lies past the header.
-QString firstDifference(const QByteArray &a, const QByteArray &b)
-{
-    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
-        if (a.at(i) == b.at(i))
-            continue;
-        if (i < 149)
-            return QStringLiteral("header byte %1 differs").arg(i);
-        const int recordSize = recordSizeOf(a);
-        const int start = getU16(a, 8);
-        return QStringLiteral("byte %1 of the record of code %2 differs: %3 and %4")
-            .arg((i - 149) % recordSize)
-            .arg(start + (i - 149) / recordSize)
-            .arg(quint8(a.at(i)), 2, 16, QLatin1Char('0'))
-            .arg(quint8(b.at(i)), 2, 16, QLatin1Char('0'));
-    }
-    return QStringLiteral("sizes %1 and %2").arg(a.size()).arg(b.size());
-}
-
 void putU16(QByteArray &bytes, int offset, int value)
 {
     bytes[offset] = char(value & 0xff);
