@@ -37,7 +37,8 @@ void RecordMaker::write(int code, char *record)
     const bool custom = entry && entry->custom();
     if (!custom)
         checkAllocation(qint64(s.maxCharWidth) * s.maxCharHeight * 4); // the drawing's image
-    const QImage &image = custom ? entry->image : renderer.draw(code);
+    // The curve is applied as the record is packed, not to the drawing.
+    const QImage &image = custom ? entry->image : renderer.draw(code, false);
     // A drawing that could not get its memory would be saved blank.
     if (!custom && image.isNull() && s.maxCharWidth > 0 && s.maxCharHeight > 0)
         throw std::bad_alloc();
@@ -49,7 +50,8 @@ void RecordMaker::write(int code, char *record)
             width = cellWidth;
     }
     writeRecord(record, custom ? StatusCustom : StatusFromFont, quint8(width), image, s.trims.left,
-                s.trims.top, cellWidth, cellHeight, custom ? QRect() : renderer.inked());
+                s.trims.top, cellWidth, cellHeight, custom ? QRect() : renderer.inked(),
+                !custom && renderer.sharpens());
 }
 
 void RecordMaker::prepare(const int *codes, int count)

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -133,14 +134,39 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
                 cellHeight);
 }
 
+namespace {
+
+// The stored ink level of each gray, plain and through the sharpen curve.
+const std::array<uchar, 256> &inkForGray(bool sharpened)
+{
+    static const std::array<std::array<uchar, 256>, 2> tables = [] {
+        std::array<std::array<uchar, 256>, 2> t{};
+        for (int gray = 0; gray < 256; ++gray) {
+            t[0][std::size_t(gray)] = uchar((255 - gray) / 32);
+            t[1][std::size_t(gray)] = uchar((255 - sharpenedGray(gray)) / 32);
+        }
+        return t;
+    }();
+    return tables[sharpened ? 1 : 0];
+}
+
+// Ink two to a byte, the first of a pair in the high nibble.
+inline void addInk(uchar *pixels, unsigned n, int ink)
+{
+    pixels[n >> 1] |= uchar(ink << ((~n & 1u) << 2));
+}
+
+} // namespace
+
 void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
-                 int trimLeft, int trimTop, int cellWidth, int cellHeight, const QRect &inked)
+                 int trimLeft, int trimTop, int cellWidth, int cellHeight, const QRect &inked,
+                 bool sharpenFirst)
 {
     record[0] = char(status);
     record[1] = char(charWidth);
-    // Ink levels two to a byte, the first of a pair in the high nibble;
-    // positions outside the image stay 0.
+    // Positions outside the image stay 0.
     auto *pixels = reinterpret_cast<uchar *>(record + 2);
+    const std::array<uchar, 256> &inks = inkForGray(sharpenFirst);
     // These formats hold the pixel() value itself (alpha aside, which the ink
     // ignores): read them line by line, a save reads millions of pixels.
     const bool direct = image.format() == QImage::Format_RGB32
@@ -152,43 +178,50 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
     const int toX = qMin(trimLeft + cellWidth, read.right() + 1);
     const int fromY = qMax(trimTop, read.top());
     const int toY = qMin(trimTop + cellHeight, read.bottom() + 1);
-    if (image.format() == QImage::Format_Grayscale8) {
-        // A gray byte is its own gray level.
-        for (int y = fromY; y < toY; ++y) {
-            const uchar *line = image.constScanLine(y);
-            int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
-            for (int x = fromX; x < toX; ++x, ++n) {
-                if (line[x] == 255)
-                    continue;
-                const int ink = (255 - line[x]) / 32;
-                pixels[n / 2] |= uchar(n % 2 == 0 ? ink << 4 : ink);
-            }
-        }
+    if (fromX >= toX)
         return;
-    }
+    const uchar *const bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = fromY; y < toY; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        int n = (y - trimTop) * cellWidth + (fromX - trimLeft);
-        for (int x = fromX; x < toX; ++x, ++n) {
+        unsigned n = unsigned((y - trimTop) * cellWidth + (fromX - trimLeft));
+        const uchar *const row = bits + y * stride;
+        if (image.format() == QImage::Format_Grayscale8) {
+            // A gray byte is its own gray level.
+            for (int x = fromX; x < toX; ++x, ++n) {
+                if (row[x] != 255)
+                    addInk(pixels, n, inks[row[x]]);
+            }
+            continue;
+        }
+        if (!direct) {
+            for (int x = fromX; x < toX; ++x, ++n) {
+                const QRgb pixel = image.pixel(x, y);
+                if ((pixel | 0xff000000u) != 0xffffffffu)
+                    addInk(pixels, n, inks[std::size_t(grayLevel(pixel))]);
+            }
+            continue;
+        }
+        const auto *line = reinterpret_cast<const QRgb *>(row);
+        int x = fromX;
+        while (x < toX) {
 #ifdef __SSE2__
             // Four pixels of white background at a time, alpha aside.
-            if (direct && x + 4 <= toX) {
+            if (x + 4 <= toX) {
                 const __m128i four = _mm_or_si128(
                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x)),
                     _mm_set1_epi32(int(0xff000000u)));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
-                    x += 3;
-                    n += 3;
+                    x += 4;
+                    n += 4;
                     continue;
                 }
             }
 #endif
-            const QRgb pixel = direct ? line[x] : image.pixel(x, y);
-            // Most of a cell is white background, ink 0, already written.
-            if ((pixel | 0xff000000u) == 0xffffffffu)
-                continue;
-            const int ink = inkLevel(pixel);
-            pixels[n / 2] |= uchar(n % 2 == 0 ? ink << 4 : ink);
+            const QRgb pixel = line[x];
+            if ((pixel | 0xff000000u) != 0xffffffffu)
+                addInk(pixels, n, inks[std::size_t(grayLevel(pixel))]);
+            ++x;
+            ++n;
         }
     }
 }

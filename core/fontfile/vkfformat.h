@@ -166,10 +166,11 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
 
 // Writes one record, as appendRecord does, over a record's size of zero
 // bytes at record. Where the image is known white outside a rectangle, only
-// that rectangle (in image coordinates) is read.
+// that rectangle (in image coordinates) is read. With sharpenFirst each
+// pixel is stored as sharpenWithin() would leave it.
 void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &image,
                  int trimLeft, int trimTop, int cellWidth, int cellHeight,
-                 const QRect &inked = QRect());
+                 const QRect &inked = QRect(), bool sharpenFirst = false);
 
 // Appends a record of status 0: all zero bytes.
 void appendEmptyRecord(QByteArray &out, int cellWidth, int cellHeight);

@@ -204,7 +204,72 @@ std::pair<quint32, int> markerGlyph(const QRawFont &raw)
     return {0, 0};
 }
 
+constexpr QRgb OpaqueWhite = 0xffffffffu;
+
+bool allWhite(const QRgb *pixels, int count)
+{
+    int i = 0;
+#ifdef __SSE2__
+    __m128i all = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4)
+        all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_set1_epi32(-1))) != 0xffff)
+        return false;
+#endif
+    for (; i < count; ++i) {
+        if (pixels[i] != OpaqueWhite)
+            return false;
+    }
+    return true;
+}
+
+#ifdef __SSE2__
+bool fourWhite(const QRgb *pixels)
+{
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff;
+}
+#endif
+
 } // namespace
+
+QRect inkedArea(const QImage &image)
+{
+    const int width = image.width();
+    const auto line = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+    int top = 0;
+    while (top < image.height() && allWhite(line(top), width))
+        ++top;
+    if (top == image.height())
+        return QRect();
+    int bottom = image.height() - 1;
+    while (allWhite(line(bottom), width))
+        --bottom;
+    // Between them only the margins left and right of the ink found so far
+    // are read, never the glyph's inside.
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb *pixels = line(y);
+        int x = 0;
+#ifdef __SSE2__
+        while (x + 4 <= left && fourWhite(pixels + x))
+            x += 4;
+#endif
+        while (x < left && pixels[x] == OpaqueWhite)
+            ++x;
+        left = qMin(left, x);
+        x = width - 1;
+#ifdef __SSE2__
+        while (x - 4 >= right && fourWhite(pixels + x - 3))
+            x -= 4;
+#endif
+        while (x > right && pixels[x] == OpaqueWhite)
+            --x;
+        right = qMax(right, x);
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 void ShapedGlyphs::reserve(int end)
 {
@@ -385,6 +450,9 @@ bool GlyphRenderer::drawShaped(Pass &pass, char16_t code, bool mainPass)
     pass.shaped.setGlyphIndexes({glyph});
     pass.shaped.setPositions({QPointF(offset.x(), pass.baseline + offset.y())});
     pass.painter->drawGlyphRun(QPointF(0, 0), pass.shaped);
+    // Whitening, sharpening and packing then touch the glyph's pixels only,
+    // not the whole cell.
+    pass.dirty = inkedArea(*pass.image);
     return true;
 }
 
@@ -601,7 +669,7 @@ QImage GlyphRenderer::render(int code)
     return draw(code).copy();
 }
 
-const QImage &GlyphRenderer::draw(int code)
+const QImage &GlyphRenderer::draw(int code, bool applySharpen)
 {
     if (canvas.isNull() || strike)
         return strike ? renderStrike(code) : canvas;
@@ -617,7 +685,7 @@ const QImage &GlyphRenderer::draw(int code)
         lastInked |= solidPass.dirty;
     }
     // Sharpened in place: the next drawing whitens all it may have touched.
-    if (sharpen)
+    if (sharpen && applySharpen)
         sharpenWithin(canvas, lastInked);
     main.dirty = lastInked;
     return canvas;

@@ -87,7 +87,10 @@ public:
 
     QImage render(int code);
     // The same image, the renderer's own: valid until the next drawing.
-    const QImage &draw(int code);
+    // Without applySharpen the sharpen curve is left to the reader of the
+    // pixels, where sharpens() says it applies.
+    const QImage &draw(int code, bool applySharpen = true);
+    bool sharpens() const { return sharpen && !strike; }
 
     // Glyphs a measure of the same font shaped (see ShapedGlyphs): the
     // characters among them are drawn from them, pixel for pixel as
@@ -170,6 +173,10 @@ private:
 void darkenWith(QImage &image, const QImage &other);
 // The same within an area only.
 void darkenWithin(QImage &image, const QImage &other, const QRect &area);
+
+// The smallest rectangle holding every pixel of a 32-bit image that is not
+// opaque white; a null rectangle where there is none.
+QRect inkedArea(const QImage &image);
 
 // Applies the sharpen curve to every pixel, leaving opaque grays.
 void sharpenImage(QImage &image);
