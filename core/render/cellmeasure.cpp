@@ -14,7 +14,7 @@ GlyphPresence::GlyphPresence(const QFont &font)
     : strike(bitmapStrike(font, font.pointSize() > 0 ? font.pointSize() : font.pixelSize()))
 {
     if (!strike)
-        raw = QRawFont::fromFont(font, QFontDatabase::Any);
+        raw = rawFaceOf(font, font.pointSize() > 0 ? font.pointSize() : font.pixelSize());
 }
 
 namespace {

@@ -361,6 +361,18 @@ QFont glyphFont(QFont font, int pointSize, bool antialias)
     return font;
 }
 
+QRawFont rawFaceOf(const QFont &font, int pointSize)
+{
+    // The glyphs' resolution, at which the painters' engines are made.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        setGlyphResolution(image);
+        return image;
+    }();
+    return QRawFont::fromFont(QFont(glyphFont(font, pointSize > 0 ? pointSize : 12, false), &device),
+                              QFontDatabase::Any);
+}
+
 QImage renderGlyph(const QFont &font, int pointSize, int code, int width, int height,
                    bool antialias, bool merge, bool sharpen)
 {
@@ -499,6 +511,7 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
         }
         QTextLayout layout(layoutText(code), pass.painter->font(), pass.image);
         layout.setTextOption(option);
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
@@ -778,6 +791,9 @@ QSize GlyphMeasurer::measure(int code)
         QTextOption option;
         option.setTextDirection(painter.layoutDirection());
         layout.setTextOption(option);
+        // Else the end of the layout drops the shaping, and asking for the
+        // glyphs shapes the text once more.
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();

@@ -30,6 +30,11 @@ QFont fontOfItsOwn(QFont font);
 // and anti-aliasing as asked (which drops any other style strategy).
 QFont glyphFont(QFont font, int pointSize, bool antialias);
 
+// The face of the font as a drawing without anti-aliasing at this size
+// uses it, for what any size of the face tells (its characters, its
+// names): a thread that draws or measures then opens no engine more.
+QRawFont rawFaceOf(const QFont &font, int pointSize);
+
 // Whether Qt's text layout breaks a line at this character (a line feed,
 // U+2028). Such a character is measured and drawn as the first line of its
 // layout only: one line's height, and what that line shows.

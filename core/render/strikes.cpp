@@ -1,5 +1,7 @@
 #include "core/render/strikes.h"
 
+#include "core/render/glyph.h"
+
 #include <QHash>
 #include <QRawFont>
 
@@ -107,7 +109,7 @@ std::shared_ptr<const FamilyStrikes> familyStrikes(const QFont &font, Registry &
     const auto known = r.families.constFind(key);
     if (known != r.families.constEnd())
         return *known;
-    const QRawFont raw = QRawFont::fromFont(normal);
+    const QRawFont raw = rawFaceOf(font, font.pointSize());
     auto strikes = std::make_shared<FamilyStrikes>();
     if (raw.isValid()) {
         *strikes = listStrikes(raw.familyName(), raw.styleName());
