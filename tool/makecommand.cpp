@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -277,7 +279,16 @@ struct MadeFont
 {
     FontSettings settings;
     QSize cell;
-    CharStore chars;
+    // The custom characters; a store only once one is placed, since most
+    // fonts have none.
+    std::unique_ptr<CharStore> chars;
+    CharStore &store()
+    {
+        if (!chars)
+            chars = std::make_unique<CharStore>();
+        return *chars;
+    }
+    const CharEntry *customs() const { return chars && chars->hasCustom() ? chars->data() : nullptr; }
     // What measuring the cell shaped, for the drawing.
     std::shared_ptr<ShapedGlyphs> shapes;
     // The save's helpers, which measure too.
@@ -364,7 +375,7 @@ void MadeFont::place(const QString &place)
 
     CharEntry entry(compactGlyph(picture), settings.proportional ? width : cell.width(), from);
     if (settings.keeps(code)) {
-        chars.set(code, entry);
+        store().set(code, entry);
         return;
     }
     // A code the set leaves out comes back into the file, and the cell it
@@ -375,13 +386,13 @@ void MadeFont::place(const QString &place)
         wanted.leftOut = QBitArray();
     settle(wanted);
     entry.width = settings.proportional ? width : cell.width();
-    chars.set(code, entry);
+    store().set(code, entry);
     if (cell.width() <= 0 || cell.height() <= 0)
         return;
-    for (int custom : chars.customCodes()) {
-        CharEntry fitted = chars[custom];
+    for (int custom : chars->customCodes()) {
+        CharEntry fitted = (*chars)[custom];
         fitted.image = fittedGlyph(fitted.image, cell.width(), cell.height());
-        chars.set(custom, fitted);
+        chars->set(custom, fitted);
     }
 }
 
@@ -561,7 +572,7 @@ int runMake(const QStringList &arguments)
     QStringList lacking;
     const GlyphPresence presence(made.settings.font);
     for (int code : set.codes) {
-        if (!made.chars[code].custom() && !presence.has(code))
+        if (!(made.chars && (*made.chars)[code].custom()) && !presence.has(code))
             lacking << codeName(uint(code));
     }
     if (!lacking.isEmpty())
@@ -569,7 +580,7 @@ int runMake(const QStringList &arguments)
     vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
     settings.shapes = made.shapes;
     checkExportable(settings);
-    const CharEntry *chars = made.chars.hasCustom() ? made.chars.data() : nullptr;
+    const CharEntry *chars = made.customs();
     writeOutput(output, [&](vkf::FileStream &out) {
         const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, chars, &helpers);
         // Thrown out of the destination, which then drops what it has.
