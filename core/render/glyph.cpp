@@ -515,7 +515,8 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
+        // The line's own runs: the layout's would merge them in a hash first.
+        const QList<QGlyphRun> runs = line.glyphRuns();
         if (runs.size() != 1 || runs.first().rawFont() != pass.raw)
             continue; // drawn by drawText
         const QList<quint32> indexes = runs.first().glyphIndexes();
@@ -797,7 +798,8 @@ QSize GlyphMeasurer::measure(int code)
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
+        // The line's own runs: the layout's would merge them in a hash first.
+        const QList<QGlyphRun> runs = line.glyphRuns();
         if (runs.size() == 1 && runs.first().glyphIndexes().size() == 1
             && runs.first().rawFont() == raw) {
             const QPointF at = runs.first().positions().first();
