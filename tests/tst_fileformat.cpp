@@ -6,9 +6,11 @@
 #include "core/fontfile/vkfformat.h"
 #include "core/fontfile/vkfmemory.h"
 #include "core/render/cellmeasure.h"
+#include "core/render/gray.h"
 #include "tests/support/testfonts.h"
 
 #include <QFontDatabase>
+#include <QRandomGenerator>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QThread>
@@ -95,6 +97,8 @@ private slots:
     void positionsOutsideImageAreWhite();
     void recordOfAnyImageFormat_data();
     void recordOfAnyImageFormat();
+    void recordOfWideDrawing_data();
+    void recordOfWideDrawing();
 
     void descriptionLength_data();
     void descriptionLength();
@@ -421,6 +425,84 @@ void FileFormatTest::recordOfAnyImageFormat()
     vkf::appendRecord(out, vkf::StatusCustom, 4, image, trimLeft, trimTop, cellWidth, cellHeight);
     QCOMPARE(out.left(6), QByteArray("before"));
     QCOMPARE(out.mid(6).toHex(' '), expected.toHex(' '));
+}
+
+void FileFormatTest::recordOfWideDrawing_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<int>("cellHeight");
+    QTest::addColumn<int>("trimLeft");
+    QTest::addColumn<int>("trimTop");
+    QTest::addColumn<QRect>("inked");
+    QTest::addColumn<bool>("sharpen");
+    // Rows wide enough for runs of eight pixels, starting on either nibble.
+    QTest::newRow("odd cell") << int(QImage::Format_RGB32) << 37 << 6 << 0 << 0 << QRect() << false;
+    QTest::newRow("odd cell, sharpened, trimmed")
+        << int(QImage::Format_RGB32) << 29 << 5 << 3 << 1 << QRect() << true;
+    QTest::newRow("inked part, with alpha")
+        << int(QImage::Format_ARGB32) << 41 << 4 << 1 << 0 << QRect(5, 1, 30, 3) << true;
+    QTest::newRow("inked part left of the trim")
+        << int(QImage::Format_RGB32) << 23 << 4 << 6 << 0 << QRect(2, 0, 20, 4) << false;
+    QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied) << 24 << 3 << 0 << 2
+                                   << QRect() << false;
+    QTest::newRow("gray, sharpened") << int(QImage::Format_Grayscale8) << 33 << 4 << 2 << 1 << QRect()
+                                     << true;
+}
+
+void FileFormatTest::recordOfWideDrawing()
+{
+    QFETCH(int, format);
+    QFETCH(int, cellWidth);
+    QFETCH(int, cellHeight);
+    QFETCH(int, trimLeft);
+    QFETCH(int, trimTop);
+    QFETCH(QRect, inked);
+    QFETCH(bool, sharpen);
+    // Colours, grays and runs of white; white outside the inked part, as
+    // the drawing promises.
+    QRandomGenerator random(uint(cellWidth * 31 + cellHeight));
+    const bool alpha = format == QImage::Format_ARGB32;
+    QImage image(trimLeft + cellWidth + 5, trimTop + cellHeight + 2, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool white = (!inked.isNull() && !inked.contains(x, y)) || (x / 5 + y) % 3 == 0;
+            const int gray = int(random.bounded(256));
+            const QRgb colour = format == QImage::Format_Grayscale8
+                                    ? qRgb(gray, gray, gray)
+                                    : qRgba(int(random.bounded(256)), gray, int(random.bounded(256)),
+                                            alpha ? int(random.bounded(256)) : 255);
+            image.setPixel(x, y, white ? qRgba(255, 255, 255, alpha ? int(random.bounded(256)) : 255) : colour);
+        }
+    }
+    image = image.convertToFormat(QImage::Format(format));
+
+    QByteArray expected(2, '\0');
+    expected[0] = char(vkf::StatusFromFont);
+    expected[1] = char(cellWidth);
+    int pending = -1;
+    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
+        for (int x = trimLeft; x < trimLeft + cellWidth; ++x) {
+            int ink = 0;
+            if (image.valid(x, y)) {
+                const int gray = grayLevel(image.pixel(x, y));
+                ink = (255 - (sharpen ? sharpenedGray(gray) : gray)) / 32;
+            }
+            if (pending < 0) {
+                pending = ink << 4;
+            } else {
+                expected.append(char(pending | ink));
+                pending = -1;
+            }
+        }
+    }
+    if (pending >= 0)
+        expected.append(char(pending));
+
+    QByteArray record(vkf::recordSize(cellWidth, cellHeight), '\0');
+    vkf::writeRecord(record.data(), vkf::StatusFromFont, quint8(cellWidth), image, trimLeft, trimTop,
+                     cellWidth, cellHeight, inked, sharpen);
+    QCOMPARE(record.toHex(' '), expected.toHex(' '));
 }
 
 void FileFormatTest::descriptionLength_data()

@@ -240,6 +240,8 @@ private slots:
     void nonCustomIsDrawn();
     void fontMergingIsNotKept();
     void darkenIsChannelMinimum();
+    void inkedAreaBoundsEveryInk_data();
+    void inkedAreaBoundsEveryInk();
     void mergeWithoutAntialiasing();
     void mergeTakesTheDarker();
     void resolution_data();
@@ -461,6 +463,32 @@ void RenderTest::fontMergingIsNotKept()
     QFont unmerged = dejaVuSans();
     unmerged.setStyleStrategy(QFont::NoFontMerging);
     QCOMPARE(renderGlyph(unmerged, 12, borrowed, w, h, true, false, false), plain);
+}
+
+void RenderTest::inkedAreaBoundsEveryInk_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("inks");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("all white") << QSize(40, 9) << QList<QPoint>{} << QRect();
+    QTest::newRow("one pixel") << QSize(40, 9) << QList<QPoint>{{17, 4}} << QRect(17, 4, 1, 1);
+    QTest::newRow("corners") << QSize(37, 9) << QList<QPoint>{{0, 0}, {36, 8}} << QRect(0, 0, 37, 9);
+    // Ink found late left or right of what the rows above had.
+    QTest::newRow("widening rows")
+        << QSize(53, 7) << QList<QPoint>{{20, 1}, {21, 2}, {3, 3}, {50, 5}} << QRect(3, 1, 48, 5);
+    QTest::newRow("narrower than a block") << QSize(3, 2) << QList<QPoint>{{2, 1}} << QRect(2, 1, 1, 1);
+}
+
+void RenderTest::inkedAreaBoundsEveryInk()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, inks);
+    QFETCH(QRect, area);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const QPoint &at : inks)
+        image.setPixel(at, qRgb(254, 255, 255));
+    QCOMPARE(inkedArea(image), area);
 }
 
 void RenderTest::darkenIsChannelMinimum()

@@ -137,17 +137,38 @@ void appendRecord(QByteArray &out, quint8 status, quint8 charWidth, const QImage
 namespace {
 
 // The stored ink level of each gray, plain and through the sharpen curve.
-const std::array<uchar, 256> &inkForGray(bool sharpened)
+struct InkCurve
 {
-    static const std::array<std::array<uchar, 256>, 2> tables = [] {
-        std::array<std::array<uchar, 256>, 2> t{};
-        for (int gray = 0; gray < 256; ++gray) {
-            t[0][std::size_t(gray)] = uchar((255 - gray) / 32);
-            t[1][std::size_t(gray)] = uchar((255 - sharpenedGray(gray)) / 32);
-        }
-        return t;
-    }();
-    return tables[sharpened ? 1 : 0];
+    std::array<uchar, 256> ink{};
+    // The ink is the count of these the gray is below: both curves fall as
+    // the gray rises.
+    std::array<short, 7> below{};
+#ifdef __SSE2__
+    __m128i belowEach[7];
+#endif
+};
+
+InkCurve makeCurve(bool sharpened)
+{
+    InkCurve curve;
+    for (int gray = 0; gray < 256; ++gray)
+        curve.ink[std::size_t(gray)] = uchar((255 - (sharpened ? sharpenedGray(gray) : gray)) / 32);
+    for (int level = 1; level <= 7; ++level) {
+        int gray = 0;
+        while (gray < 256 && curve.ink[std::size_t(gray)] >= level)
+            ++gray;
+        curve.below[std::size_t(level - 1)] = short(gray);
+#ifdef __SSE2__
+        curve.belowEach[level - 1] = _mm_set1_epi16(short(gray));
+#endif
+    }
+    return curve;
+}
+
+const InkCurve &inkCurve(bool sharpened)
+{
+    static const std::array<InkCurve, 2> curves{makeCurve(false), makeCurve(true)};
+    return curves[sharpened ? 1 : 0];
 }
 
 // Ink two to a byte, the first of a pair in the high nibble.
@@ -155,6 +176,50 @@ inline void addInk(uchar *pixels, unsigned n, int ink)
 {
     pixels[n >> 1] |= uchar(ink << ((~n & 1u) << 2));
 }
+
+#ifdef __SSE2__
+// The gray levels of four 32-bit pixels as grayLevel() computes them.
+inline __m128i grayOfFour(__m128i pixels)
+{
+    const __m128i byte = _mm_set1_epi32(0xff);
+    const __m128i blue = _mm_and_si128(pixels, byte);
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 8), byte);
+    const __m128i red = _mm_and_si128(_mm_srli_epi32(pixels, 16), byte);
+    // 11 red + 16 green + 5 blue, by shifts.
+    __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(red, 3), _mm_slli_epi32(red, 1)), red);
+    sum = _mm_add_epi32(sum, _mm_slli_epi32(green, 4));
+    sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_slli_epi32(blue, 2), blue));
+    return _mm_srli_epi32(sum, 5);
+}
+
+// Eight pixels' ink into the four bytes at to, the first pixel in a high nibble.
+inline void packEight(const QRgb *from, uchar *to, const InkCurve &curve)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4));
+    const __m128i gray = _mm_packs_epi32(grayOfFour(first), grayOfFour(second));
+    __m128i ink = _mm_setzero_si128();
+    for (const __m128i &below : curve.belowEach)
+        ink = _mm_sub_epi16(ink, _mm_cmpgt_epi16(below, gray));
+    // Each pair of 16-bit inks into one byte.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(ink, _mm_set1_epi32(0xffff)), 4),
+                                       _mm_srli_epi32(ink, 16));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(pairs, pairs), _mm_setzero_si128());
+    quint32 packed = 0;
+    std::memcpy(&packed, to, 4);
+    packed |= quint32(_mm_cvtsi128_si32(bytes));
+    std::memcpy(to, &packed, 4);
+}
+
+inline bool eightWhite(const QRgb *from)
+{
+    const __m128i both = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 4)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(both, _mm_set1_epi32(int(0xff000000u))),
+                                             _mm_set1_epi32(-1)))
+           == 0xffff;
+}
+#endif
 
 } // namespace
 
@@ -166,7 +231,8 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
     record[1] = char(charWidth);
     // Positions outside the image stay 0.
     auto *pixels = reinterpret_cast<uchar *>(record + 2);
-    const std::array<uchar, 256> &inks = inkForGray(sharpenFirst);
+    const InkCurve &curve = inkCurve(sharpenFirst);
+    const std::array<uchar, 256> &inks = curve.ink;
     // These formats hold the pixel() value itself (alpha aside, which the ink
     // ignores): read them line by line, a save reads millions of pixels.
     const bool direct = image.format() == QImage::Format_RGB32
@@ -203,26 +269,24 @@ void writeRecord(char *record, quint8 status, quint8 charWidth, const QImage &im
         }
         const auto *line = reinterpret_cast<const QRgb *>(row);
         int x = fromX;
-        while (x < toX) {
-#ifdef __SSE2__
-            // Four pixels of white background at a time, alpha aside.
-            if (x + 4 <= toX) {
-                const __m128i four = _mm_or_si128(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x)),
-                    _mm_set1_epi32(int(0xff000000u)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
-                    x += 4;
-                    n += 4;
-                    continue;
-                }
-            }
-#endif
+        const auto packOne = [&] {
             const QRgb pixel = line[x];
             if ((pixel | 0xff000000u) != 0xffffffffu)
                 addInk(pixels, n, inks[std::size_t(grayLevel(pixel))]);
             ++x;
             ++n;
+        };
+#ifdef __SSE2__
+        // Eight pixels to four whole bytes once a byte starts.
+        if (x < toX && (n & 1u) != 0)
+            packOne();
+        for (; x + 8 <= toX; x += 8, n += 8) {
+            if (!eightWhite(line + x))
+                packEight(line + x, pixels + (n >> 1), curve);
         }
+#endif
+        while (x < toX)
+            packOne();
     }
 }
 
