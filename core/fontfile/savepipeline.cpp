@@ -40,9 +40,10 @@ namespace {
 constexpr std::size_t CodesPerThread = 512;
 constexpr int MaxHelpers = 3;
 // Tasks each thread may have drawn ahead of the writing, and as many more
-// as fit in this many bytes: small records cost little to keep.
+// as fit in this many bytes: small records cost little to keep, and every
+// buffer is memory touched for the first time.
 constexpr int TasksAheadPerThread = 2;
-constexpr qint64 BytesAhead = 8 << 20;
+constexpr qint64 BytesAhead = 1 << 20;
 
 int helperCount(int available, std::size_t codes)
 {
