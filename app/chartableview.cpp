@@ -82,10 +82,13 @@ void CharTableView::updateTable()
         const int rowEnd = qMin(end, rowStart + CodesPerRow);
         bool anyPresent = false;
         for (int code = rowStart; code < rowEnd; ++code) {
+            // A code left out shows as such, whether the face has it or not.
+            if (!s.keeps(code))
+                continue;
             const bool has = presence.has(code) || chars[code].custom();
             present[size_t(code - start)] = has;
             // A row of codes left out shows no more than one of missing codes.
-            anyPresent = anyPresent || (has && s.keeps(code));
+            anyPresent = anyPresent || has;
         }
         if (showEmpty || anyPresent || rowEnd == end)
             shownRowStarts.push_back(rowStart);
@@ -105,12 +108,9 @@ void CharTableView::updateTable()
         const int rowEnd = qMin(end, rowStart + CodesPerRow);
         for (int code = rowStart; code < rowEnd; ++code) {
             const bool has = present[size_t(code - start)];
-            auto *cell = has ? new TableCell(s.font, code, chars[code].custom(), false)
-                             : new TableCell(s.font, code, false, true);
-            if (!s.keeps(code)) {
-                cell->missing = false;
-                cell->markLeftOut();
-            }
+            auto *cell = !s.keeps(code) ? TableCell::leftOut(s.font, code)
+                         : has          ? new TableCell(s.font, code, chars[code].custom(), false)
+                                        : new TableCell(s.font, code, false, true);
             table->setItem(row, code - rowStart + 1, cell);
         }
     }

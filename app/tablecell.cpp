@@ -49,6 +49,17 @@ TableCell::TableCell(QFont font, int code, bool custom, bool missing)
     }
 }
 
+TableCell *TableCell::leftOut(const QFont &font, int code)
+{
+    cellFontsFor(font);
+    auto *cell = new TableCell();
+    cell->code = code;
+    cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    cell->setTextAlignment(Qt::AlignCenter);
+    cell->markLeftOut();
+    return cell;
+}
+
 TableCell::~TableCell() = default;
 
 void TableCell::markLeftOut()

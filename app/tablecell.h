@@ -9,6 +9,8 @@ class TableCell : public QTableWidgetItem
 public:
     TableCell();
     TableCell(QFont font, int code, bool custom, bool missing);
+    // A character's cell for a code the file leaves out (see markLeftOut).
+    static TableCell *leftOut(const QFont &font, int code);
     ~TableCell() override;
 
     // Shows the cell as a code the file leaves out.

@@ -53,7 +53,8 @@ MeasuredCell measured(const QFont &font, int pointSize, int start, int end, bool
     {
         const GlyphPresence presence(font);
         for (int code = start; code < end; ++code) {
-            if (presence.has(code) && !inCodeSet(leftOut, code))
+            // The bit first: a set leaves out most codes, and asking the face costs more.
+            if (!inCodeSet(leftOut, code) && presence.has(code))
                 codes.push_back(code);
         }
     }
