@@ -242,6 +242,8 @@ private slots:
     void darkenIsChannelMinimum();
     void inkedAreaBoundsEveryInk_data();
     void inkedAreaBoundsEveryInk();
+    void presenceAsTheFaceTells_data();
+    void presenceAsTheFaceTells();
     void mergeWithoutAntialiasing();
     void mergeTakesTheDarker();
     void resolution_data();
@@ -489,6 +491,49 @@ void RenderTest::inkedAreaBoundsEveryInk()
     for (const QPoint &at : inks)
         image.setPixel(at, qRgb(254, 255, 255));
     QCOMPARE(inkedArea(image), area);
+}
+
+void RenderTest::presenceAsTheFaceTells_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("sans") << QStringLiteral("DejaVu Sans") << QStringLiteral("Book");
+    QTest::newRow("serif bold") << QStringLiteral("DejaVu Serif") << QStringLiteral("Bold");
+    QTest::newRow("mono") << QStringLiteral("DejaVu Sans Mono") << QStringLiteral("Book");
+}
+
+void RenderTest::presenceAsTheFaceTells()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, style);
+    QFont font(family, 11);
+    font.setStyleName(style);
+    const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
+    QVERIFY(raw.isValid());
+    // Several threads learn the face's codes at once, each from a
+    // presence of its own, as a save's helpers do.
+    constexpr int Threads = 4;
+    std::vector<std::vector<int>> wrong(Threads);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            QFont own = font;
+            own.setPointSize(8 + t);
+            const GlyphPresence presence(own);
+            const QRawFont mine = QRawFont::fromFont(own, QFontDatabase::Any);
+            // Each from another end, so that the threads meet in the blocks.
+            for (int i = 0; i < 65540; ++i) {
+                const int code = t % 2 == 0 ? i : 65539 - i;
+                if (presence.has(code) != mine.supportsCharacter(uint(code)))
+                    wrong[std::size_t(t)].push_back(code);
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait());
+    for (const std::vector<int> &codes : wrong)
+        QCOMPARE(codes, std::vector<int>());
 }
 
 void RenderTest::darkenIsChannelMinimum()

@@ -1,6 +1,34 @@
 #include "core/document/charstore.h"
 
+namespace {
+
+bool cleared(const CharEntry &entry)
+{
+    return entry.image.isNull() && entry.width == -1 && entry.source.isNull();
+}
+
+} // namespace
+
 CharStore::CharStore() : entries(std::size_t(CharStoreSize)) {}
+
+CharStore::CharStore(const CharStore &other) = default;
+
+CharStore &CharStore::operator=(const CharStore &other)
+{
+    if (this == &other)
+        return *this;
+    if (entries.size() != other.entries.size()) {
+        entries = other.entries;
+        return *this;
+    }
+    // Nearly every entry of both is cleared: copying those would cost more
+    // than comparing them.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!(cleared(entries[i]) && cleared(other.entries[i])))
+            entries[i] = other.entries[i];
+    }
+    return *this;
+}
 
 void CharStore::set(int code, CharEntry entry)
 {
@@ -9,8 +37,10 @@ void CharStore::set(int code, CharEntry entry)
 
 void CharStore::clear()
 {
-    for (CharEntry &entry : entries)
-        entry = CharEntry();
+    for (CharEntry &entry : entries) {
+        if (!cleared(entry))
+            entry = CharEntry();
+    }
 }
 
 bool CharStore::hasCustom() const

@@ -13,6 +13,10 @@ class CharStore
 {
 public:
     CharStore();
+    CharStore(const CharStore &other);
+    CharStore(CharStore &&other) noexcept = default;
+    CharStore &operator=(const CharStore &other);
+    CharStore &operator=(CharStore &&other) noexcept = default;
 
     const CharEntry &operator[](int code) const { return entries[std::size_t(code)]; }
     // For the code that takes the store as an array of CharStoreSize entries.

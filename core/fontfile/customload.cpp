@@ -3,6 +3,7 @@
 #include "core/fontfile/vkfmemory.h"
 
 #include <new>
+#include <vector>
 
 namespace vkf {
 
@@ -24,8 +25,17 @@ CustomLoad loadCustomChars(const FontFileData &file, bool everyCharacter)
     // and its null picture is no failed allocation.
     if (h.cellWidth + h.trimLeft == 0 || h.cellHeight + h.trimTop == 0)
         return load;
-    for (int code = h.startChar; code < h.endChar; ++code)
-        load.count += wanted(file.status(code), everyCharacter) ? 1 : 0;
+    std::vector<int> codes;
+    try {
+        for (int code = h.startChar; code < h.endChar; ++code) {
+            if (wanted(file.status(code), everyCharacter))
+                codes.push_back(code);
+        }
+    } catch (const std::bad_alloc &) {
+        load.problem = LoadProblem::OutOfMemory;
+        return load;
+    }
+    load.count = int(codes.size());
     // Read at the trimmed size, then fitted to the cell, which is never smaller.
     const qint64 each = customImageBytes(load.cell.width(), load.cell.height());
     load.bytes = load.count * each;
@@ -36,9 +46,7 @@ CustomLoad loadCustomChars(const FontFileData &file, bool everyCharacter)
     }
     try {
         load.chars.reserve(std::size_t(load.count));
-        for (int code = h.startChar; code < h.endChar; ++code) {
-            if (!wanted(file.status(code), everyCharacter))
-                continue;
+        for (const int code : codes) {
             checkAllocation(each);
             LoadedChar loaded;
             loaded.code = code;

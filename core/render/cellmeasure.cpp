@@ -13,8 +13,10 @@
 GlyphPresence::GlyphPresence(const QFont &font)
     : strike(bitmapStrike(font, font.pointSize() > 0 ? font.pointSize() : font.pixelSize()))
 {
-    if (!strike)
+    if (!strike) {
         raw = rawFaceOf(font, font.pointSize() > 0 ? font.pointSize() : font.pixelSize());
+        coverage = FaceCoverage::of(raw);
+    }
 }
 
 namespace {

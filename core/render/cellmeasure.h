@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBitArray>
+#include "core/render/facecoverage.h"
 #include "core/render/strikes.h"
 
 #include <QFont>
@@ -83,10 +84,15 @@ public:
     explicit GlyphPresence(const QFont &font);
     bool has(int code) const
     {
-        return strike ? strike->has(uint(code)) : raw.supportsCharacter(uint(code));
+        if (strike)
+            return strike->has(uint(code));
+        if (coverage && code >= 0 && code < FaceCoverage::Codes)
+            return coverage->has(raw, code);
+        return raw.supportsCharacter(uint(code));
     }
 
 private:
     QRawFont raw;
     std::shared_ptr<const BitmapStrike> strike;
+    std::shared_ptr<FaceCoverage> coverage;
 };
