@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,31 @@ bool countAllocation(qint64)
 {
     ++allocationsAsked;
     return true;
+}
+
+// A record as the format lays it out: status, width, then the ink of each
+// pixel of the cell, two to a byte, the first in the high nibble.
+QByteArray recordOfInks(int status, int width, const QRect &cell,
+                        const std::function<int(int, int)> &inkAt)
+{
+    QByteArray record;
+    record.append(char(status));
+    record.append(char(width));
+    int pending = -1;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const int ink = inkAt(x, y);
+            if (pending < 0) {
+                pending = ink << 4;
+            } else {
+                record.append(char(pending | ink));
+                pending = -1;
+            }
+        }
+    }
+    if (pending >= 0)
+        record.append(char(pending));
+    return record;
 }
 
 // An image whose pixels carry the given ink levels, row by row, as the
@@ -403,23 +429,9 @@ void FileFormatTest::recordOfAnyImageFormat()
     const int cellWidth = 7;
     const int cellHeight = 5;
 
-    QByteArray expected;
-    expected.append(char(vkf::StatusCustom));
-    expected.append(char(4));
-    int pending = -1;
-    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
-        for (int x = trimLeft; x < trimLeft + cellWidth; ++x) {
-            const int ink = image.valid(x, y) ? vkf::inkLevel(image.pixel(x, y)) : 0;
-            if (pending < 0) {
-                pending = ink << 4;
-            } else {
-                expected.append(char(pending | ink));
-                pending = -1;
-            }
-        }
-    }
-    if (pending >= 0)
-        expected.append(char(pending));
+    const QByteArray expected = recordOfInks(
+        vkf::StatusCustom, 4, QRect(trimLeft, trimTop, cellWidth, cellHeight),
+        [&](int x, int y) { return image.valid(x, y) ? vkf::inkLevel(image.pixel(x, y)) : 0; });
 
     QByteArray out("before");
     vkf::appendRecord(out, vkf::StatusCustom, 4, image, trimLeft, trimTop, cellWidth, cellHeight);
@@ -477,27 +489,14 @@ void FileFormatTest::recordOfWideDrawing()
     }
     image = image.convertToFormat(QImage::Format(format));
 
-    QByteArray expected(2, '\0');
-    expected[0] = char(vkf::StatusFromFont);
-    expected[1] = char(cellWidth);
-    int pending = -1;
-    for (int y = trimTop; y < trimTop + cellHeight; ++y) {
-        for (int x = trimLeft; x < trimLeft + cellWidth; ++x) {
-            int ink = 0;
-            if (image.valid(x, y)) {
-                const int gray = grayLevel(image.pixel(x, y));
-                ink = (255 - (sharpen ? sharpenedGray(gray) : gray)) / 32;
-            }
-            if (pending < 0) {
-                pending = ink << 4;
-            } else {
-                expected.append(char(pending | ink));
-                pending = -1;
-            }
-        }
-    }
-    if (pending >= 0)
-        expected.append(char(pending));
+    const QByteArray expected = recordOfInks(
+        vkf::StatusFromFont, cellWidth, QRect(trimLeft, trimTop, cellWidth, cellHeight),
+        [&](int x, int y) {
+            if (!image.valid(x, y))
+                return 0;
+            const int gray = grayLevel(image.pixel(x, y));
+            return (255 - (sharpen ? sharpenedGray(gray) : gray)) / 32;
+        });
 
     QByteArray record(vkf::recordSize(cellWidth, cellHeight), '\0');
     vkf::writeRecord(record.data(), vkf::StatusFromFont, quint8(cellWidth), image, trimLeft, trimTop,
