@@ -102,14 +102,17 @@ Registry &registry()
 // The strikes of the face Qt picks for the font, looked up once per font.
 std::shared_ptr<const FamilyStrikes> familyStrikes(const QFont &font, Registry &r)
 {
+    // Keyed by the size the face is asked at: the engine the drawing opens
+    // answers, and a face picked by size would not answer for another.
+    const int size = font.pointSize() > 0 ? font.pointSize() : 12;
     QFont normal = font;
-    normal.setPointSize(12);
+    normal.setPointSize(size);
     normal.setStyleStrategy(QFont::PreferDefault);
     const QString key = normal.key();
     const auto known = r.families.constFind(key);
     if (known != r.families.constEnd())
         return *known;
-    const QRawFont raw = rawFaceOf(font, font.pointSize());
+    const QRawFont raw = rawFaceOf(font, size);
     auto strikes = std::make_shared<FamilyStrikes>();
     if (raw.isValid()) {
         *strikes = listStrikes(raw.familyName(), raw.styleName());
