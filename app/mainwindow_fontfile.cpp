@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -252,6 +253,26 @@ QString customLoadProblem(const vkf::CustomLoad &load)
     return QString();
 }
 
+// What the window says of a load that did not take, with the texts for a
+// file that could not be read and one refused; nothing for a load that took.
+std::optional<QString> loadFailure(const FontDocument::LoadResult &result, const QString &unreadable,
+                    const QString &invalid)
+{
+    switch (result.outcome) {
+    case FontDocument::LoadResult::Loaded:
+        break;
+    case FontDocument::LoadResult::OutOfMemory:
+        return noMemoryToLoad();
+    case FontDocument::LoadResult::Unreadable:
+        return unreadable;
+    case FontDocument::LoadResult::Invalid:
+        return invalid;
+    case FontDocument::LoadResult::CustomProblem:
+        return customLoadProblem(result.customs);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void MainWindow::loadFromFile()
@@ -334,24 +355,13 @@ bool MainWindow::loadFontFile(const QString &fileName)
         const WaitCursor waiting(this);
         result = doc->load(fileName);
     }
-    switch (result.outcome) {
-    case FontDocument::LoadResult::Loaded:
-        break;
-    case FontDocument::LoadResult::OutOfMemory:
-        showFileError(noMemoryToLoad());
-        return false;
-    case FontDocument::LoadResult::Unreadable:
-        showFileError(tr("Could not open the specified file for reading."));
-        return false;
-    case FontDocument::LoadResult::Invalid: {
-        // The described sentence, then which file and why, as two
-        // paragraphs: the window runs plain lines together.
-        showFileError(withReason(tr("Could not read file. Font file is invalid, or wrong version."),
-                                 result.refusal));
-        return false;
-    }
-    case FontDocument::LoadResult::CustomProblem:
-        showFileError(customLoadProblem(result.customs));
+    // The described sentence, then which file and why, as two paragraphs:
+    // the window runs plain lines together.
+    const std::optional<QString> failure = loadFailure(
+        result, tr("Could not open the specified file for reading."),
+        withReason(tr("Could not read file. Font file is invalid, or wrong version."), result.refusal));
+    if (failure) {
+        showFileError(*failure);
         return false;
     }
     rememberFolderOf(fileName);
@@ -385,19 +395,11 @@ bool MainWindow::importBitmapFontFile(const QString &fileName)
                                  imported.refusal(name)));
         return false;
     }
-    switch (result.outcome) {
-    case FontDocument::LoadResult::Loaded:
-        break;
-    case FontDocument::LoadResult::OutOfMemory:
-        showFileError(noMemoryToLoad());
-        return false;
-    case FontDocument::LoadResult::Unreadable:
-    case FontDocument::LoadResult::Invalid:
-        showFileError(withReason(tr("Could not import the bitmap font. Nothing was changed."),
-                                 result.refusal));
-        return false;
-    case FontDocument::LoadResult::CustomProblem:
-        showFileError(customLoadProblem(result.customs));
+    const QString refused =
+        withReason(tr("Could not import the bitmap font. Nothing was changed."), result.refusal);
+    const std::optional<QString> failure = loadFailure(result, refused, refused);
+    if (failure) {
+        showFileError(*failure);
         return false;
     }
     // A new font until saved: Save asks for a name beside the imported one.

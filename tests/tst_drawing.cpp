@@ -760,12 +760,7 @@ void DrawingTest::pressBetweenScreenPixels()
     makeCustom(in.document(), 'A', white(cell.width(), cell.height()), cell.width());
     CharBox *box = in.charBox();
 
-    QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &release);
+    clickAt(box, at);
 
     QImage expected = white(cell.width(), cell.height());
     expected.setPixel(pixel, qRgb(223, 223, 223));

@@ -121,12 +121,7 @@ void EditorScaleTest::pressEditsThePixelDrawnThere()
         const int ink = drawnInk(drawn, editor, screenPixel);
         // Where a real pointer on that screen pixel reports itself.
         const QPointF at = QPointF(screenPixel) / ratio - origin;
-        QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(box, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(box, &release);
+        clickAt(box, at);
         const QImage after = in.document().charAt('A').image.convertToFormat(QImage::Format_RGB32);
         QPoint edited(-1, -1);
         int changes = 0;

@@ -1,5 +1,6 @@
 #include "core/render/glyph.h"
 
+#include "core/render/facecoverage.h"
 #include "core/render/gray.h"
 #include "core/render/strikes.h"
 
@@ -46,7 +47,7 @@ QImage blankGlyphImage(int width, int height)
 // A lone character that the font has and that the line layout does not
 // treat specially is drawn by it at x = 0 on the line's baseline; drawing it
 // there directly gives the same pixels without the layout's cost.
-bool layoutIsPlain(const QRawFont &raw, char16_t code)
+bool layoutIsPlain(const QRawFont &raw, FaceCoverage *coverage, char16_t code)
 {
     switch (QChar(code).category()) {
     case QChar::Other_Control:
@@ -57,7 +58,7 @@ bool layoutIsPlain(const QRawFont &raw, char16_t code)
         return false;
     default:
         // Without a glyph of its own the font borrows one, whose line may be taller.
-        return raw.supportsCharacter(uint(code));
+        return coverage ? coverage->has(raw, code) : raw.supportsCharacter(uint(code));
     }
 }
 
@@ -494,7 +495,7 @@ void GlyphRenderer::preparePass(Pass &pass, const int *codes, int count, const P
     option.setTextDirection(pass.painter->layoutDirection());
     for (int i = 0; i < count; ++i) {
         const char16_t code = char16_t(codes[i]);
-        if (breaksLine(code) || !layoutIsPlain(raw, code))
+        if (breaksLine(code) || !layoutIsPlain(raw, coverage.get(), code))
             continue;
         quint32 glyph = 0;
         QPointF offset;
@@ -688,7 +689,7 @@ const QImage &GlyphRenderer::draw(int code, bool applySharpen)
     if (canvas.isNull() || strike)
         return strike ? renderStrike(code) : canvas;
     text[0] = QChar(char16_t(code));
-    const bool plainLayout = layoutIsPlain(raw, char16_t(code));
+    const bool plainLayout = layoutIsPlain(raw, coverage.get(), char16_t(code));
     draw(main, plainLayout, true);
     lastInked = main.dirty;
     if (merge) {
@@ -770,8 +771,10 @@ GlyphMeasurer::GlyphMeasurer(const QFont &font, int pointSize, bool antialias)
 void GlyphMeasurer::keepShapes(std::shared_ptr<ShapedGlyphs> into)
 {
     shapes = std::move(into);
-    if (shapes && !strike)
+    if (shapes && !strike) {
         raw = QRawFont::fromFont(painter.font(), QFontDatabase::Any);
+        coverage = FaceCoverage::of(raw);
+    }
 }
 
 QSize GlyphMeasurer::measure(int code)
@@ -784,7 +787,7 @@ QSize GlyphMeasurer::measure(int code)
         return roundedGlyphSize(FirstLine(char16_t(code), painter.font(), &device).size());
     const QString text(1, QChar(char16_t(code)));
     // The layout lays out an object in place of U+FFFC.
-    if (shapes && raw.isValid() && layoutIsPlain(raw, char16_t(code))
+    if (shapes && raw.isValid() && layoutIsPlain(raw, coverage.get(), char16_t(code))
         && code != QChar::ObjectReplacementCharacter) {
         // The one line boundingRect lays out, shaped as drawText shapes it:
         // its natural width and its ascent and descent are the box's size.

@@ -14,6 +14,7 @@
 #include <vector>
 
 class BitmapStrike;
+class FaceCoverage;
 
 // Glyph images are drawn and measured at 72 dpi, so that a font of N points
 // has an em of N pixels.
@@ -165,6 +166,7 @@ private:
     std::shared_ptr<const BitmapStrike> strike;
     QRect strikeDirty;
     QRawFont raw;
+    std::shared_ptr<FaceCoverage> coverage;
     // Never shared, so filling them under their open painters moves no buffer.
     QImage canvas;
     QImage solid;
@@ -210,6 +212,7 @@ private:
     std::shared_ptr<const BitmapStrike> strike;
     std::shared_ptr<ShapedGlyphs> shapes;
     QRawFont raw;
+    std::shared_ptr<FaceCoverage> coverage;
     QImage device;
     QPainter painter;
 };
