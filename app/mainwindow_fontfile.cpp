@@ -67,15 +67,17 @@ QString withReason(const QString &sentence, const QString &reason)
 constexpr int DialogEndDelayMs = 200;
 
 // A file dialog writes its own settings to disk as it dies: that waits
-// until the window has shown the save or load the dialog asked for. Its
-// folder's listing stops watching first, so that the file written makes it
-// no work.
+// until the window has shown the save or load the dialog asked for. A save
+// dialog's folder listing stops watching first, so that the file written
+// makes it no work; a load writes nothing there, and stopping would cost
+// the load up to a millisecond and a half, waiting for the listing's thread.
 struct DeleteDialogLater
 {
     void operator()(QFileDialog *dialog) const
     {
         dialog->hide();
-        if (auto *listing = dialog->findChild<QFileSystemModel *>())
+        auto *listing = dialog->findChild<QFileSystemModel *>();
+        if (listing && dialog->acceptMode() == QFileDialog::AcceptSave)
             listing->setOption(QFileSystemModel::DontWatchForChanges);
         QTimer::singleShot(DialogEndDelayMs, dialog, &QObject::deleteLater);
     }
