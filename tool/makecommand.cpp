@@ -571,8 +571,9 @@ int runMake(const QStringList &arguments)
     // As the editor's character set window names them.
     QStringList lacking;
     const GlyphPresence presence(made.settings.font);
+    const CharEntry *const chars = made.customs();
     for (int code : set.codes) {
-        if (!(made.chars && (*made.chars)[code].custom()) && !presence.has(code))
+        if (!(chars && chars[code].custom()) && !presence.has(code))
             lacking << codeName(uint(code));
     }
     if (!lacking.isEmpty())
@@ -580,7 +581,6 @@ int runMake(const QStringList &arguments)
     vkf::ExportSettings settings = exportSettingsOf(made.settings, made.cell);
     settings.shapes = made.shapes;
     checkExportable(settings);
-    const CharEntry *chars = made.customs();
     writeOutput(output, [&](vkf::FileStream &out) {
         const vkf::SaveOutcome outcome = vkf::writeFontFile(out, settings, chars, &helpers);
         // Thrown out of the destination, which then drops what it has.

@@ -55,9 +55,18 @@ qint64 FontFileHeader::fileSize() const
     return HeaderSize + qint64(codeCount()) * recordSize();
 }
 
+namespace {
+
+int inkOfGray(int gray)
+{
+    return (255 - gray) / 32;
+}
+
+} // namespace
+
 int inkLevel(QRgb pixel)
 {
-    return (255 - grayLevel(pixel)) / 32;
+    return inkOfGray(grayLevel(pixel));
 }
 
 QByteArray descriptionField(const QString &description)
@@ -152,7 +161,7 @@ InkCurve makeCurve(bool sharpened)
 {
     InkCurve curve;
     for (int gray = 0; gray < 256; ++gray)
-        curve.ink[std::size_t(gray)] = uchar((255 - (sharpened ? sharpenedGray(gray) : gray)) / 32);
+        curve.ink[std::size_t(gray)] = uchar(inkOfGray(sharpened ? sharpenedGray(gray) : gray));
     for (int level = 1; level <= 7; ++level) {
         int gray = 0;
         while (gray < 256 && curve.ink[std::size_t(gray)] >= level)

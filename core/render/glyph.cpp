@@ -734,15 +734,12 @@ void sharpenWithin(QImage &image, const QRect &area)
 #ifdef __SSE2__
             // Most of a cell is white background, which the curve keeps:
             // four pixels of it at a time.
-            if (x + 4 <= width) {
-                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(-1))) == 0xffff) {
-                    x += 4;
-                    continue;
-                }
+            if (x + 4 <= width && fourWhite(line + x)) {
+                x += 4;
+                continue;
             }
 #endif
-            if (line[x] != 0xffffffffu)
+            if (line[x] != OpaqueWhite)
                 line[x] = curve[grayLevel(line[x])];
             ++x;
         }
